@@ -1,0 +1,3 @@
+#include "common/Version.h"
+
+std::string ProgramVersion() { return MIRVAK_VERSION; }

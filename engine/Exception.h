@@ -1,0 +1,37 @@
+#pragma once
+// The one base class of every failure the program raises. The message is UTF-8
+// text meant for the user, shown as it stands in the standard error box.
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// Errors of the table engine's record, memo and index layers.
+class EDbfError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Wrong, missing or superfluous table password.
+class EDbfEncryption : public EDbfError {
+public:
+    using EDbfError::EDbfError;
+};
+
+// Compile and evaluation errors of the expression language.
+class EDbfExpression : public EDbfError {
+public:
+    using EDbfError::EDbfError;
+};
+
+// Errors the dataset cursor reports in the data-access framework's name
+// ("Dataset not in edit or insert mode", "Record is locked by another user"...).
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
