@@ -1,0 +1,18 @@
+#pragma once
+// The value of an index key expression as the index layer receives it: the
+// expression handler's key form stores Text as text, Number and DateTime as a
+// double, Date as a day number and Boolean as a boolean; any other result
+// type gives an empty key.
+
+#include <cstdint>
+#include <string>
+
+struct TKeyVariant {
+    enum class Kind { Empty, Text, Number, Date, Boolean };
+
+    Kind kind = Kind::Empty;
+    std::string text;     // Kind::Text: the stored bytes
+    double number = 0;    // Kind::Number
+    int32_t date = 0;     // Kind::Date: Julian day number, 0 = empty
+    bool boolean = false; // Kind::Boolean
+};
