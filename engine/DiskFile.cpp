@@ -1,11 +1,11 @@
 #include "engine/DiskFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "engine/Exception.h"
@@ -30,7 +30,9 @@ bool SetRangeLock(int fd, short type, uint64_t offset, uint64_t length) {
 
 TDiskFile::TDiskFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-TDiskFile::~TDiskFile() { Close(); }
+TDiskFile::~TDiskFile() {
+    Close();
+}
 
 void TDiskFile::Fail(const char* format) const {
     throw EDbfError(FormatMessage(format, fileName_.c_str()));
@@ -147,8 +149,8 @@ bool TDiskFile::HasFullAccess() const {
 
 void TDiskFile::Truncate(int64_t size) {
     if (!HasFullAccess()) {
-        throw EDbfError(FormatMessage("%s requires full access to file %s", "Truncate",
-                                      fileName_.c_str()));
+        throw EDbfError(
+            FormatMessage("%s requires full access to file %s", "Truncate", fileName_.c_str()));
     }
     int rc;
     do {
