@@ -97,7 +97,16 @@ std::string FloatToFixed(double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 18) decimals = 18;
     char buffer[400];  // the largest double has 309 digits before the point
-    const auto result =
+    // An exact half at the last place rounds away from zero (0.125 -> "0.13"),
+    // as money sums are rounded, not to even. Twenty-five more digits show
+    // whether it is exact: no other double comes that close to a half.
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                decimals + 25);
+    const std::string_view longer(buffer, static_cast<size_t>(result.ptr - buffer));
+    const size_t half = longer.find('.') + static_cast<size_t>(decimals) + 1;
+    if (longer[half] == '5' && longer.find_first_not_of('0', half + 1) == std::string_view::npos)
+        value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+    result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string out(buffer, result.ptr);
     DropNegativeZero(out);

@@ -38,8 +38,10 @@ std::string IntToStr(int64_t value);
 // "NAN", "INF", "-INF". Negative zero gives "0".
 std::string FloatToStr(double value);
 
-// Exactly `decimals` digits after the point, rounded: FloatToFixed(2.5, 2) is
-// "2.50" (the "%0.2f" of a format text). REQUIRES: 0 <= decimals <= 18.
+// Exactly `decimals` digits after the point (the "%0.2f" of a format text):
+// FloatToFixed(2.5, 2) is "2.50". The value is rounded as it is stored, an exact
+// half away from zero: 0.125 gives "0.13", 1.005 (stored a little below) "1.00".
+// A result of zero has no "-". Decimals outside 0..18 are taken as 0 or 18.
 std::string FloatToFixed(double value, int decimals);
 
 // The value with the currency decimals and text: "1234.50 р.", "-3.00 р.".
