@@ -109,7 +109,7 @@ TDateTime SystemTimeToDateTime(std::chrono::system_clock::time_point time) {
     // A leap second (tm_sec 60) is taken as the last millisecond-free second.
     TryEncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
                   static_cast<int>(rest), timeOfDay);
-    return date + timeOfDay;
+    return date < 0 ? date - timeOfDay : date + timeOfDay;
 }
 
 std::chrono::system_clock::time_point DateTimeToSystemTime(TDateTime value) {

@@ -67,6 +67,8 @@ std::string StoredValue(std::string_view utf8) {
 }
 
 bool FileSnapshot(const fs::path& path, uintmax_t& size, fs::file_time_type& time) {
+    size = 0;
+    time = {};
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
     size = fs::file_size(path, ec);

@@ -1,9 +1,8 @@
-#include "common/DateTime.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "engine/DbfDate.h"
 

@@ -1,5 +1,3 @@
-#include "common/FileHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,6 +5,7 @@
 
 #include "TestFolder.h"
 #include "common/Exceptions.h"
+#include "common/FileHelpers.h"
 #include "common/ResolveFileName.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +68,7 @@ TEST_F(FileHelpersTest, DeleteFilesByMaskMatchesIgnoringCase) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"dir.dbf", "keep.cdx", "readme"}));
 
-    EXPECT_TRUE(DeleteFilesByMask(folder / "none*.x", true));  // nothing matches: success
+    EXPECT_TRUE(DeleteFilesByMask(folder / "none*.x", true));   // nothing matches: success
     EXPECT_TRUE(DeleteFilesByMask(folder / "README.*", true));  // ".*" takes names without one
     EXPECT_FALSE(fs::exists(folder / "readme"));
     EXPECT_EQ(RaisedText([&] { DeleteFilesByMask(folder / "missing" / "*.*", true); }),
@@ -110,8 +109,9 @@ TEST_F(FileHelpersTest, MoveRenamesAndSkipsNamesEqualIgnoringCase) {
     EXPECT_TRUE(MoveFileTo(folder / "0001.dbf", (folder / "0001.DBF").string() + " ", false, true));
     EXPECT_TRUE(fs::exists(folder / "0001.dbf"));
 
-    EXPECT_EQ(RaisedText([&] { MoveFileTo(folder / "0001.dbf", folder / "0002.dbf", false, true); }),
-              std::strerror(EEXIST));
+    EXPECT_EQ(
+        RaisedText([&] { MoveFileTo(folder / "0001.dbf", folder / "0002.dbf", false, true); }),
+        std::strerror(EEXIST));
     EXPECT_EQ(ReadBytes(folder / "0002.dbf"), "two");
     ASSERT_TRUE(MoveFileTo(folder / "0001.DBF", folder / "0002.DBF", true, true));
     EXPECT_EQ(ReadBytes(folder / "0002.dbf"), "one");

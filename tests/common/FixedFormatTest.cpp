@@ -1,5 +1,3 @@
-#include "common/FixedFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 
 #include "TestFolder.h"
 #include "common/Exceptions.h"
+#include "common/FixedFormat.h"
 
 namespace {
 
@@ -43,9 +42,14 @@ TEST(FixedFormat, FloatToFixedRoundsExactHalvesAwayFromZero) {
         int decimals;
         const char* text;
     } cases[] = {
-        {2.5, 2, "2.50"},    {0.125, 2, "0.13"},  {-0.125, 2, "-0.13"}, {2.5, 0, "3"},
+        {2.5, 2, "2.50"},
+        {0.125, 2, "0.13"},
+        {-0.125, 2, "-0.13"},
+        {2.5, 0, "3"},
         {1.005, 2, "1.00"},  // stored as 1.00499999...
-        {2.675, 2, "2.67"},  {-0.001, 2, "0.00"}, {1234567.8, 1, "1234567.8"},
+        {2.675, 2, "2.67"},
+        {-0.001, 2, "0.00"},
+        {1234567.8, 1, "1234567.8"},
         {1e21, 2, "1000000000000000000000.00"},
     };
     for (const auto& c : cases)
@@ -59,11 +63,11 @@ TEST(FixedFormat, StrToFloatAcceptsOnlyPointNotation) {
         bool ok;
         double value;
     } cases[] = {
-        {"12.5", true, 12.5}, {"  -3 ", true, -3},  {"+.5", true, 0.5},     {"2.", true, 2},
-        {"1.5e3", true, 1500}, {"1E-2", true, 0.01}, {"0.1", true, 0.1},     {"12,5", false, 0},
-        {"1 000", false, 0},  {"", false, 0},       {".", false, 0},        {"1e", false, 0},
-        {"inf", false, 0},    {"nan", false, 0},    {"0x10", false, 0},     {"1.2.3", false, 0},
-        {"--1", false, 0},    {"1e999", false, 0},  {"12.5р.", false, 0},
+        {"12.5", true, 12.5},  {"  -3 ", true, -3},  {"+.5", true, 0.5},   {"2.", true, 2},
+        {"1.5e3", true, 1500}, {"1E-2", true, 0.01}, {"0.1", true, 0.1},   {"12,5", false, 0},
+        {"1 000", false, 0},   {"", false, 0},       {".", false, 0},      {"1e", false, 0},
+        {"inf", false, 0},     {"nan", false, 0},    {"0x10", false, 0},   {"1.2.3", false, 0},
+        {"--1", false, 0},     {"1e999", false, 0},  {"12.5р.", false, 0},
     };
     for (const auto& c : cases) {
         double value = -99;
@@ -145,10 +149,18 @@ TEST(FixedFormat, DateAndTimeTexts) {
         const char* format;
         const char* text;
     } cases[] = {
-        {"dd.mm.yyyy", "04.03.2009"},   {"d/m/yy", "4.3.09"},      {"h:mm:ss", "8:07:06"},
-        {"hh:nn:ss.zzz", "08:07:06.045"}, {"h:m", "8:7"},          {"HH:MM", "08:07"},
-        {"ddddd t", "04.03.2009 8:07"}, {"c", "04.03.2009 8:07:06"}, {"tt", "8:07:06"},
-        {"yyyymmdd", "20090304"},       {"'d='d \"m\"", "d=4 m"},  {"Дата: dd", "Дата: 04"},
+        {"dd.mm.yyyy", "04.03.2009"},
+        {"d/m/yy", "4.3.09"},
+        {"h:mm:ss", "8:07:06"},
+        {"hh:nn:ss.zzz", "08:07:06.045"},
+        {"h:m", "8:7"},
+        {"HH:MM", "08:07"},
+        {"ddddd t", "04.03.2009 8:07"},
+        {"c", "04.03.2009 8:07:06"},
+        {"tt", "8:07:06"},
+        {"yyyymmdd", "20090304"},
+        {"'d='d \"m\"", "d=4 m"},
+        {"Дата: dd", "Дата: 04"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, t), c.text) << c.format;
     EXPECT_THROW(DateToStr(std::numeric_limits<double>::quiet_NaN()), EConvertError);
@@ -173,9 +185,9 @@ TEST(FixedFormat, ReadingDatesAndTimes) {
     ASSERT_TRUE(TryStrToDate("01.02", v));
     EXPECT_EQ(DecodeDateTime(v).year, DecodeDateTime(Today()).year);
 
-    for (const char* bad : {"29.02.2001", "31.04.2005", "2005-12-31", "31.12.2005 25:00",
-                            "31.12.2005 14:60", "31.12.200514:30", "31.12.2005 14:30 x", "", "1.",
-                            "14:30:", "12/31/2005"}) {
+    for (const char* bad :
+         {"29.02.2001", "31.04.2005", "2005-12-31", "31.12.2005 25:00", "31.12.2005 14:60",
+          "31.12.200514:30", "31.12.2005 14:30 x", "", "1.", "14:30:", "12/31/2005"}) {
         EXPECT_FALSE(TryStrToDateTime(bad, v)) << bad;
     }
     EXPECT_FALSE(TryStrToTime("14", v));
@@ -195,8 +207,9 @@ TEST(FixedFormat, IndependentOfACommaLocale) {
     EXPECT_TRUE(TryStrToFloat("12.25", v));
     EXPECT_EQ(v, 12.25);
     EXPECT_FALSE(TryStrToFloat("12,25", v));
-    EXPECT_EQ(FormatDateTime("dd.mm.yyyy h:mm:ss.zzz", EncodeDate(2001, 2, 3) + EncodeTime(4, 5, 6, 7)),
-              "03.02.2001 4:05:06.007");
+    EXPECT_EQ(
+        FormatDateTime("dd.mm.yyyy h:mm:ss.zzz", EncodeDate(2001, 2, 3) + EncodeTime(4, 5, 6, 7)),
+        "03.02.2001 4:05:06.007");
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "common/IniFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +6,7 @@
 #include "TestFolder.h"
 #include "common/Exceptions.h"
 #include "common/FixedFormat.h"
+#include "common/IniFile.h"
 
 namespace {
 
@@ -26,12 +25,15 @@ TEST_F(IniFileTest, CyrillicIsStoredAsWindows1251) {
               "[Options]\r\nPriceComm=\xCF\xF0\xE0\xE9\xF1 \xA8\xEB\xEA\xE8\r\nClientId=12\r\n");
     EXPECT_EQ(TIniFile(file).ReadString("Options", "PriceComm"), "Прайс Ёлки");
 
-    WriteBytes(file, "[\xD0\xE0\xE7\xE4\xE5\xEB]\r\n\xCA\xEB\xFE\xF7=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\r\n");
+    WriteBytes(
+        file,
+        "[\xD0\xE0\xE7\xE4\xE5\xEB]\r\n\xCA\xEB\xFE\xF7=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\r\n");
     EXPECT_EQ(ini.ReadString("Раздел", "Ключ"), "Значение");
 }
 
 TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseCyrillicToo) {
-    WriteBytes(file, "[\xD0\xE0\xE7\xE4\xE5\xEB]\r\n\xCA\xEB\xFE\xF7=1\r\n[Options]\r\nClientId = 7\r\n");
+    WriteBytes(file,
+               "[\xD0\xE0\xE7\xE4\xE5\xEB]\r\n\xCA\xEB\xFE\xF7=1\r\n[Options]\r\nClientId = 7\r\n");
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadInteger("РАЗДЕЛ", "ключ", 0), 1);
     EXPECT_EQ(ini.ReadInteger("раздел", "КЛЮЧ", 0), 1);
@@ -54,10 +56,10 @@ TEST_F(IniFileTest, QuotingRuleBothWays) {
     } cases[] = {
         {"\"quoted\"", "\"\"quoted\"\""},
         {"'single'", "\"'single'\""},
-        {"\"", "\""},                   // one character is no pair
-        {"\"mixed'", "\"mixed'"},       // different quote characters are left alone
-        {"a \"b\" c", "a \"b\" c"},     // quotes inside
-        {"\"\"", "\"\"\"\""},           // an empty pair
+        {"\"", "\""},                // one character is no pair
+        {"\"mixed'", "\"mixed'"},    // different quote characters are left alone
+        {"a \"b\" c", "a \"b\" c"},  // quotes inside
+        {"\"\"", "\"\"\"\""},        // an empty pair
         {"plain", "plain"},
     };
     for (const auto& c : cases) {
@@ -106,8 +108,8 @@ TEST_F(IniFileTest, KeepsLinesCommentsAndOrderOfTheFile) {
               "\n"
               "[New]\n"
               "Key=v\n");
-    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Options", "req_distinguished_name",
-                                                             "Last", "New"}));
+    EXPECT_EQ(ini.ReadSections(),
+              (std::vector<std::string>{"Options", "req_distinguished_name", "Last", "New"}));
 }
 
 TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
@@ -130,8 +132,7 @@ TEST_F(IniFileTest, TypedValuesIgnoreTheLocale) {
     ini.WriteFloat("N", "Sum", 1234.5);
     ini.WriteBool("N", "Data", false);
     ini.WriteDateTime("N", "PriceDate", FixedFormat::StrToDateTime("31.12.2005 14:30:00"));
-    EXPECT_EQ(ReadBytes(file),
-              "[N]\r\nSum=1234.5\r\nData=0\r\nPriceDate=31.12.2005 14:30:00\r\n");
+    EXPECT_EQ(ReadBytes(file), "[N]\r\nSum=1234.5\r\nData=0\r\nPriceDate=31.12.2005 14:30:00\r\n");
     EXPECT_EQ(ini.ReadFloat("N", "Sum", 0), 1234.5);
     EXPECT_FALSE(ini.ReadBool("N", "Data", true));
     EXPECT_EQ(ini.ReadDateTime("N", "PriceDate", 0),
@@ -193,8 +194,7 @@ TEST_F(IniFileTest, AFailedWriteRaisesTheSystemText) {
         ini.WriteString("S", "K", "v");
         FAIL() << "no exception";
     } catch (const EIniFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
     }
 }
 

@@ -1,12 +1,11 @@
 // Message boxes, the user-interface port and the scripted port of the tests.
-#include "common/MessageBox.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "common/Exceptions.h"
 #include "common/Hourglass.h"
+#include "common/MessageBox.h"
 #include "common/ScriptedPort.h"
 
 namespace {

@@ -9,7 +9,7 @@ namespace {
 
 TEST(TextCase, UpperCaseOfAsciiAndWindows1251Letters) {
     EXPECT_EQ(UpperCaseText("abc Хлеб ёжик їґ ў"), "ABC ХЛЕБ ЁЖИК ЇҐ Ў");
-    EXPECT_EQ(UpperCaseText("ß é 中"), "ß é 中");  // no Windows-1251 upper case: unchanged
+    EXPECT_EQ(UpperCaseText("ß é 中"), "ß é 中");        // no Windows-1251 upper case: unchanged
     EXPECT_EQ(UpperCaseText("a\xFF\xD0"), "A\xFF\xD0");  // stray bytes are copied
     EXPECT_TRUE(SameText("Заказ.DBF", "заказ.dbf"));
     EXPECT_FALSE(SameText("Заказ", "Заказы"));
@@ -21,13 +21,20 @@ TEST(FileMask, WildcardsIgnoringCase) {
         const char* mask;
         bool matches;
     } cases[] = {
-        {"0001.dbf", "*.dbf", true},      {"0001.DBF", "*.dbf", true},
-        {"0001.dbfx", "*.dbf", false},    {"0001.cdx", "*.dbf", false},
-        {"Заказ.dbf", "заказ.*", true},   {"readme", "*.*", true},
-        {"readme", "README.*", true},     {"a.b.c", "*.c", true},
-        {"ab", "a?", true},               {"a", "a?", false},
-        {"ж1", "?1", true},               {"abcabd", "*abd", true},
-        {"", "*", true},                  {"x", "", false},
+        {"0001.dbf", "*.dbf", true},
+        {"0001.DBF", "*.dbf", true},
+        {"0001.dbfx", "*.dbf", false},
+        {"0001.cdx", "*.dbf", false},
+        {"Заказ.dbf", "заказ.*", true},
+        {"readme", "*.*", true},
+        {"readme", "README.*", true},
+        {"a.b.c", "*.c", true},
+        {"ab", "a?", true},
+        {"a", "a?", false},
+        {"ж1", "?1", true},
+        {"abcabd", "*abd", true},
+        {"", "*", true},
+        {"x", "", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
