@@ -1,3 +1,5 @@
 #include "common/Version.h"
 
-std::string ProgramVersion() { return MIRVAK_VERSION; }
+std::string ProgramVersion() {
+    return MIRVAK_VERSION;
+}

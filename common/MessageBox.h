@@ -1,0 +1,55 @@
+#pragma once
+// Questions and notices to the user. The flags and results are the values of
+// the standard message box of the system the program was made for, so callers
+// write the same combinations as its description (question icon, Yes/No/Cancel).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace MsgBox {
+
+// Button sets (low four bits).
+inline constexpr unsigned Ok = 0x0;
+inline constexpr unsigned OkCancel = 0x1;
+inline constexpr unsigned AbortRetryIgnore = 0x2;
+inline constexpr unsigned YesNoCancel = 0x3;
+inline constexpr unsigned YesNo = 0x4;
+inline constexpr unsigned RetryCancel = 0x5;
+// Icons (bits 0x70).
+inline constexpr unsigned IconError = 0x10;
+inline constexpr unsigned IconQuestion = 0x20;
+inline constexpr unsigned IconWarning = 0x30;
+inline constexpr unsigned IconInformation = 0x40;
+// The default button (bits 0x300); the first button when none is given.
+inline constexpr unsigned DefButton2 = 0x100;
+inline constexpr unsigned DefButton3 = 0x200;
+
+// The button pressed.
+enum Result : int {
+    IdOk = 1,
+    IdCancel = 2,
+    IdAbort = 3,
+    IdRetry = 4,
+    IdIgnore = 5,
+    IdYes = 6,
+    IdNo = 7,
+};
+
+}  // namespace MsgBox
+
+// The caption of a box by its icon bits, tested in this order: 0x40
+// "Информация", 0x30 "Внимание", 0x20 "Запрос", 0x10 "Ошибка"; no icon bit
+// gives an empty caption.
+std::string MessageBoxCaption(unsigned flags);
+
+// The buttons of the flags' button set, left to right (an unknown set is OK
+// alone), and the one that is the default.
+std::vector<MsgBox::Result> MessageBoxButtons(unsigned flags);
+MsgBox::Result MessageBoxDefaultButton(unsigned flags);
+
+// Shows a box with the caption of its icon through the user-interface port
+// (UserInterfacePort.h) and returns the button pressed.
+int ShowMessageBox(std::string_view text, unsigned flags);
+// The same with a caption of the caller's (for the boxes that name their own).
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags);
