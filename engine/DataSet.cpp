@@ -48,8 +48,8 @@ private:
 TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet() {
-    // A concrete cursor closes itself in its own destructor; here only the
-    // data sources are let go.
+    // A concrete cursor closes itself in its own destructor (CloseOnDestroy);
+    // here only the data sources are let go.
     const std::vector<TDataSource*> sources = dataSources_;
     for (TDataSource* source : sources) source->DataSetDestroyed();
 }
@@ -97,6 +97,26 @@ void TDataSet::Close() {
     bof_ = eof_ = true;
     modified_ = false;
     CallEvent(AfterClose);
+}
+
+void TDataSet::CloseOnDestroy() noexcept {
+    try {
+        Close();
+    } catch (...) {
+    }
+    if (!Active()) return;
+    if (state_ == dsEdit || state_ == dsInsert) InternalCancel();
+    state_ = dsInactive;
+    try {
+        ActivityChanged();
+    } catch (...) {
+    }
+    InternalClose();
+    DestroyOwnFields();
+    fieldDefs_.clear();
+    hasRecord_ = false;
+    bof_ = eof_ = true;
+    modified_ = false;
 }
 
 // --- Fields -----------------------------------------------------------------

@@ -223,6 +223,9 @@ protected:
     virtual void SetFieldData(const TField& field, const TFieldValue& value) = 0;
 
     // --- Helpers for concrete cursors -------------------------------------------
+    // For the destructor of a concrete cursor: closes like Close, and when an
+    // event handler or a data link refuses, closes without them. Never raises.
+    void CloseOnDestroy() noexcept;
     // The state whose buffer field access uses: inside OnCalcFields and
     // OnFilterRecord the state around them.
     TDataSetState RecordState() const;

@@ -21,7 +21,7 @@ public:
         : defs_(std::move(defs)) {
         for (Row& row : rows) AddRow(std::move(row));
     }
-    ~TMemDataSet() override { Close(); }
+    ~TMemDataSet() override { CloseOnDestroy(); }
 
     // Adds a row behind the others without going through the cursor.
     void AddRow(Row row) {
