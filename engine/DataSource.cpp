@@ -8,6 +8,11 @@
 TDataSource::TDataSource(TDataSet* dataSet) { SetDataSet(dataSet); }
 
 TDataSource::~TDataSource() {
+    // The owner's handlers may refer to things already gone; the links still
+    // hear that the source goes.
+    OnStateChange = nullptr;
+    OnDataChange = nullptr;
+    OnUpdateData = nullptr;
     SetDataSet(nullptr);
     const std::vector<TDataLink*> links = links_;
     for (TDataLink* link : links) link->SetDataSource(nullptr);
