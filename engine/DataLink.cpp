@@ -38,7 +38,9 @@ bool TDataLink::Edit() {
     return editing_;
 }
 
-void TDataLink::DataSetScrolled(int) { DataSetChanged(); }
+void TDataLink::DataSetScrolled(int) {
+    DataSetChanged();
+}
 
 void TDataLink::RecordChanged(TField*) {}
 
@@ -69,12 +71,25 @@ void TDataLink::DataEvent(TDataEvent event, const void* info) {
         case TDataEvent::FieldChange:
             RecordChanged(static_cast<TField*>(const_cast<void*>(info)));
             break;
-        case TDataEvent::RecordChange: RecordChanged(nullptr); break;
-        case TDataEvent::DataSetChange: DataSetChanged(); break;
-        case TDataEvent::DataSetScroll: DataSetScrolled(*static_cast<const int*>(info)); break;
-        case TDataEvent::LayoutChange: LayoutChanged(); break;
-        case TDataEvent::UpdateRecord: UpdateData(); break;
-        case TDataEvent::CheckBrowseMode: CheckBrowseMode(); break;
-        case TDataEvent::UpdateState: break;
+        case TDataEvent::RecordChange:
+            RecordChanged(nullptr);
+            break;
+        case TDataEvent::DataSetChange:
+            DataSetChanged();
+            break;
+        case TDataEvent::DataSetScroll:
+            DataSetScrolled(*static_cast<const int*>(info));
+            break;
+        case TDataEvent::LayoutChange:
+            LayoutChanged();
+            break;
+        case TDataEvent::UpdateRecord:
+            UpdateData();
+            break;
+        case TDataEvent::CheckBrowseMode:
+            CheckBrowseMode();
+            break;
+        case TDataEvent::UpdateState:
+            break;
     }
 }

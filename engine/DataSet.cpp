@@ -121,8 +121,7 @@ void TDataSet::CloseOnDestroy() noexcept {
 
 // --- Fields -----------------------------------------------------------------
 
-TField& TDataSet::CreateField(const std::string& name, TFieldType type, int size,
-                              TFieldKind kind) {
+TField& TDataSet::CreateField(const std::string& name, TFieldType type, int size, TFieldKind kind) {
     CheckInactive();
     if (FindField(name) != nullptr)
         throw EDatabaseError(FormatMessage("Duplicate field name '%s'", name.c_str()));
@@ -139,17 +138,17 @@ void TDataSet::BindFields() {
     // mismatch leaves the field list untouched.
     for (const auto& field : fields_) {
         if (field->Calculated()) continue;
-        const auto def = std::find_if(fieldDefs_.begin(), fieldDefs_.end(), [&](const TFieldDef& d) {
-            return SameName(d.name, field->FieldName());
-        });
+        const auto def =
+            std::find_if(fieldDefs_.begin(), fieldDefs_.end(),
+                         [&](const TFieldDef& d) { return SameName(d.name, field->FieldName()); });
         if (def == fieldDefs_.end() || def->dataType == ftUnknown)
             throw EDatabaseError(
                 FormatMessage("Field '%s' not found", field->DisplayName().c_str()));
         if (def->dataType != field->DataType())
-            throw EDatabaseError(FormatMessage("Type mismatch for field '%s', expecting: %s actual: %s",
-                                               field->DisplayName().c_str(),
-                                               FieldTypeName(field->DataType()).c_str(),
-                                               FieldTypeName(def->dataType).c_str()));
+            throw EDatabaseError(FormatMessage(
+                "Type mismatch for field '%s', expecting: %s actual: %s",
+                field->DisplayName().c_str(), FieldTypeName(field->DataType()).c_str(),
+                FieldTypeName(def->dataType).c_str()));
     }
 
     std::vector<std::unique_ptr<TField>> made = std::move(fields_);

@@ -41,9 +41,13 @@ void TDataSet::Edit() {
     CallEvent(AfterEdit);
 }
 
-void TDataSet::Insert() { BeginInsertAppend(false); }
+void TDataSet::Insert() {
+    BeginInsertAppend(false);
+}
 
-void TDataSet::Append() { BeginInsertAppend(true); }
+void TDataSet::Append() {
+    BeginInsertAppend(true);
+}
 
 void TDataSet::BeginInsertAppend(bool append) {
     CheckBrowseMode();
@@ -161,8 +165,11 @@ void TDataSet::CheckBrowseMode() {
                 Cancel();
             }
             break;
-        case dsSetKey: Post(); break;
-        default: break;
+        case dsSetKey:
+            Post();
+            break;
+        default:
+            break;
     }
 }
 

@@ -5,7 +5,9 @@
 #include "engine/DataLink.h"
 #include "engine/Exception.h"
 
-TDataSource::TDataSource(TDataSet* dataSet) { SetDataSet(dataSet); }
+TDataSource::TDataSource(TDataSet* dataSet) {
+    SetDataSet(dataSet);
+}
 
 TDataSource::~TDataSource() {
     // The owner's handlers may refer to things already gone; the links still
@@ -93,7 +95,8 @@ void TDataSource::DataEvent(TDataEvent event, const void* info, bool visualToo) 
         case TDataEvent::UpdateRecord:
             if (OnUpdateData) OnUpdateData(*this);
             break;
-        default: break;
+        default:
+            break;
     }
     NotifyLinks(event, info, visualToo);
 }

@@ -59,12 +59,24 @@ int32_t TField::AsInteger() const {
 
 void TField::SetValue(const TFieldValue& value) {
     switch (value.kind()) {
-        case TFieldValue::Kind::Null: Clear(); break;
-        case TFieldValue::Kind::Boolean: SetAsBooleanImpl(value.Boolean()); break;
-        case TFieldValue::Kind::Integer: SetAsLargeIntImpl(value.Integer()); break;
-        case TFieldValue::Kind::Float: SetAsFloatImpl(value.Number()); break;
-        case TFieldValue::Kind::DateTime: SetAsDateTimeImpl(value.Number()); break;
-        case TFieldValue::Kind::String: SetAsStringImpl(value.Text()); break;
+        case TFieldValue::Kind::Null:
+            Clear();
+            break;
+        case TFieldValue::Kind::Boolean:
+            SetAsBooleanImpl(value.Boolean());
+            break;
+        case TFieldValue::Kind::Integer:
+            SetAsLargeIntImpl(value.Integer());
+            break;
+        case TFieldValue::Kind::Float:
+            SetAsFloatImpl(value.Number());
+            break;
+        case TFieldValue::Kind::DateTime:
+            SetAsDateTimeImpl(value.Number());
+            break;
+        case TFieldValue::Kind::String:
+            SetAsStringImpl(value.Text());
+            break;
     }
 }
 
@@ -80,16 +92,36 @@ std::string TField::Text() const {
     return text;
 }
 
-std::string TField::GetAsString() const { AccessError("String"); }
-void TField::SetAsStringImpl(const std::string&) { AccessError("String"); }
-int64_t TField::GetAsLargeInt() const { AccessError("Integer"); }
-void TField::SetAsLargeIntImpl(int64_t) { AccessError("Integer"); }
-double TField::GetAsFloat() const { AccessError("Float"); }
-void TField::SetAsFloatImpl(double) { AccessError("Float"); }
-bool TField::GetAsBoolean() const { AccessError("Boolean"); }
-void TField::SetAsBooleanImpl(bool) { AccessError("Boolean"); }
-double TField::GetAsDateTime() const { AccessError("DateTime"); }
-void TField::SetAsDateTimeImpl(double) { AccessError("DateTime"); }
+std::string TField::GetAsString() const {
+    AccessError("String");
+}
+void TField::SetAsStringImpl(const std::string&) {
+    AccessError("String");
+}
+int64_t TField::GetAsLargeInt() const {
+    AccessError("Integer");
+}
+void TField::SetAsLargeIntImpl(int64_t) {
+    AccessError("Integer");
+}
+double TField::GetAsFloat() const {
+    AccessError("Float");
+}
+void TField::SetAsFloatImpl(double) {
+    AccessError("Float");
+}
+bool TField::GetAsBoolean() const {
+    AccessError("Boolean");
+}
+void TField::SetAsBooleanImpl(bool) {
+    AccessError("Boolean");
+}
+double TField::GetAsDateTime() const {
+    AccessError("DateTime");
+}
+void TField::SetAsDateTimeImpl(double) {
+    AccessError("DateTime");
+}
 
 void TField::AccessError(const char* typeName) const {
     throw EDatabaseError(

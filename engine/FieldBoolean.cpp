@@ -51,4 +51,6 @@ bool TBooleanField::GetAsBoolean() const {
     return !value.IsNull() && value.Boolean();
 }
 
-void TBooleanField::SetAsBooleanImpl(bool value) { SetData(value); }
+void TBooleanField::SetAsBooleanImpl(bool value) {
+    SetData(value);
+}

@@ -7,9 +7,10 @@
 
 namespace {
 
-constexpr double kMinDateTime = -693593.0;       // 1 January 0001
-constexpr double kMaxDateTime = 2958466.0;       // 1 January 10000, exclusive
+constexpr double kMinDateTime = -693593.0;  // 1 January 0001
+constexpr double kMaxDateTime = 2958466.0;  // 1 January 10000, exclusive
 constexpr int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
+constexpr int32_t kJulianOfDayZero = 2415019;  // 30 December 1899
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -53,12 +54,12 @@ bool TextToDouble(std::string_view text, double& value) {
     if (!ok || text.empty()) return false;
     // Only digits and '.' may start the mantissa: no "inf", "nan".
     const size_t start = text.front() == '-' ? 1 : 0;
-    if (start >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[start])) ||
-                                  text[start] == '.'))
+    if (start >= text.size() ||
+        !(std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == '.'))
         return false;
     double parsed = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
         !std::isfinite(parsed))
         return false;
@@ -107,8 +108,7 @@ bool IsValidDateTime(double days) {
 std::string DateTimeToText(double days, bool withTime) {
     const double datePart = std::trunc(days);
     const double timePart = std::fabs(days - datePart);
-    std::string text =
-        TDbfDate::ToShortDate(static_cast<int32_t>(datePart) + TDbfDate::kDelphiZero);
+    std::string text = TDbfDate::ToShortDate(static_cast<int32_t>(datePart) + kJulianOfDayZero);
     if (!withTime) return text;
     int64_t ms = static_cast<int64_t>(std::llround(timePart * kMsPerDay));
     if (ms >= kMsPerDay) ms = kMsPerDay - 1;
@@ -132,7 +132,8 @@ bool TextToDateTime(std::string_view text, bool dateOnly, double& days) {
     text = TrimBlanks(text);
     const size_t blank = text.find(' ');
     std::string_view datePart = text.substr(0, blank);
-    std::string_view timePart = blank == std::string_view::npos ? "" : TrimBlanks(text.substr(blank));
+    std::string_view timePart =
+        blank == std::string_view::npos ? "" : TrimBlanks(text.substr(blank));
     int32_t julian = 0;
     if (!TDbfDate::FromShortDate(datePart, julian)) return false;
     double time = 0;
@@ -150,7 +151,7 @@ bool TextToDateTime(std::string_view text, bool dateOnly, double& days) {
         if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
         time = (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
     }
-    const double date = static_cast<double>(julian - TDbfDate::kDelphiZero);
+    const double date = static_cast<double>(julian - kJulianOfDayZero);
     // Before 30 December 1899 the time still counts forward from midnight.
     days = date < 0 ? date - time : date + time;
     return true;

@@ -42,7 +42,8 @@ double TDateTimeField::GetAsDateTime() const {
 
 void TDateTimeField::SetAsDateTimeImpl(double value) {
     if (!IsValidDateTime(value))
-        throw EDatabaseError(FormatMessage("'%s' is not a valid date and time",
-                                           std::isnan(value) ? "NAN" : DoubleToText(value).c_str()));
+        throw EDatabaseError(
+            FormatMessage("'%s' is not a valid date and time",
+                          std::isnan(value) ? "NAN" : DoubleToText(value).c_str()));
     SetData(TFieldValue::DateTime(DataType() == ftDate ? std::trunc(value) : value));
 }

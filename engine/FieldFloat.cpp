@@ -58,4 +58,6 @@ void TFloatField::SetAsFloatImpl(double value) {
     SetData(value);
 }
 
-std::string TCurrencyField::DefaultDisplayText() const { return FormatFloat("0.00", GetAsFloat()); }
+std::string TCurrencyField::DefaultDisplayText() const {
+    return FormatFloat("0.00", GetAsFloat());
+}

@@ -11,8 +11,8 @@ TIntegerField::TIntegerField(std::string name, TFieldKind kind)
     : TIntegerField(std::move(name), ftInteger, kind, std::numeric_limits<int32_t>::min(),
                     std::numeric_limits<int32_t>::max()) {}
 
-TIntegerField::TIntegerField(std::string name, TFieldType type, TFieldKind kind,
-                             int64_t minValue, int64_t maxValue)
+TIntegerField::TIntegerField(std::string name, TFieldType type, TFieldKind kind, int64_t minValue,
+                             int64_t maxValue)
     : TNumericField(std::move(name), type, kind), minValue_(minValue), maxValue_(maxValue) {}
 
 TSmallintField::TSmallintField(std::string name, TFieldKind kind)
@@ -50,7 +50,9 @@ void TIntegerField::SetAsLargeIntImpl(int64_t value) {
     SetData(value);
 }
 
-double TIntegerField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
+double TIntegerField::GetAsFloat() const {
+    return static_cast<double>(GetAsLargeInt());
+}
 
 void TIntegerField::SetAsFloatImpl(double value) {
     int64_t rounded = 0;
@@ -62,8 +64,11 @@ void TIntegerField::SetAsFloatImpl(double value) {
 
 int TIntegerField::DefaultWidth() const {
     switch (DataType()) {
-        case ftSmallint: return 6;
-        case ftLargeint: return 20;
-        default: return 11;
+        case ftSmallint:
+            return 6;
+        case ftLargeint:
+            return 20;
+        default:
+            return 11;
     }
 }

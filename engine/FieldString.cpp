@@ -30,7 +30,9 @@ int64_t TStringField::GetAsLargeInt() const {
     return value;
 }
 
-void TStringField::SetAsLargeIntImpl(int64_t value) { SetAsStringImpl(Int64ToText(value)); }
+void TStringField::SetAsLargeIntImpl(int64_t value) {
+    SetAsStringImpl(Int64ToText(value));
+}
 
 double TStringField::GetAsFloat() const {
     const std::string text = GetAsString();
@@ -53,7 +55,9 @@ bool TStringField::GetAsBoolean() const {
     return !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y');
 }
 
-void TStringField::SetAsBooleanImpl(bool value) { SetAsStringImpl(value ? "T" : "F"); }
+void TStringField::SetAsBooleanImpl(bool value) {
+    SetAsStringImpl(value ? "T" : "F");
+}
 
 double TStringField::GetAsDateTime() const {
     const std::string text = GetAsString();
@@ -65,7 +69,7 @@ double TStringField::GetAsDateTime() const {
 
 void TStringField::SetAsDateTimeImpl(double value) {
     if (!IsValidDateTime(value))
-        throw EDatabaseError(FormatMessage("'%s' is not a valid date and time",
-                                           DoubleToText(value).c_str()));
+        throw EDatabaseError(
+            FormatMessage("'%s' is not a valid date and time", DoubleToText(value).c_str()));
     SetAsStringImpl(DateTimeToText(value, true));
 }

@@ -2,8 +2,11 @@
 
 double TFieldValue::Number() const {
     switch (kind()) {
-        case Kind::Integer: return static_cast<double>(std::get<int64_t>(value_));
-        case Kind::DateTime: return std::get<DateTimeValue>(value_).days;
-        default: return std::get<double>(value_);
+        case Kind::Integer:
+            return static_cast<double>(std::get<int64_t>(value_));
+        case Kind::DateTime:
+            return std::get<DateTimeValue>(value_).days;
+        default:
+            return std::get<double>(value_);
     }
 }

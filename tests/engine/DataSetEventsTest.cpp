@@ -72,12 +72,16 @@ TEST(DataSetEventsTest, OperationsFireTheirEventsInOrder) {
         {"next", none, [](TDataSet& d) { d.Next(); }, "BeforeScroll AfterScroll"},
         {"next posts first", edit, [](TDataSet& d) { d.Next(); },
          "BeforePost AfterPost BeforeScroll AfterScroll"},
-        {"next at the end", [](TDataSet& d) { d.Last(); d.Next(); },
+        {"next at the end",
+         [](TDataSet& d) {
+             d.Last();
+             d.Next();
+         },
          [](TDataSet& d) { d.Next(); }, ""},
         {"delete", none, [](TDataSet& d) { d.Delete(); },
          "BeforeDelete BeforeScroll AfterDelete AfterScroll"},
-        {"bookmark", none,
-         [](TDataSet& d) { d.GotoBookmark(d.GetBookmark()); }, "BeforeScroll AfterScroll"},
+        {"bookmark", none, [](TDataSet& d) { d.GotoBookmark(d.GetBookmark()); },
+         "BeforeScroll AfterScroll"},
     };
     for (const Case& c : cases) {
         std::string log;  // outlives the dataset, which closes when destroyed
@@ -96,9 +100,9 @@ TEST(DataSetEventsTest, AnExceptionInABeforeEventAbortsTheOperation) {
         const char* name;
         TDataSet::TDataSetNotifyEvent TDataSet::*event;
         std::function<void(TMemDataSet&)> action;
-        TDataSetState state;   // afterwards
-        const char* current;   // NAME afterwards
-        const char* stored;    // NAME column afterwards
+        TDataSetState state;  // afterwards
+        const char* current;  // NAME afterwards
+        const char* stored;   // NAME column afterwards
     };
     auto editX = [](TMemDataSet& d) {
         d.Edit();
@@ -122,8 +126,7 @@ TEST(DataSetEventsTest, AnExceptionInABeforeEventAbortsTheOperation) {
          "AB"},
         {"insert", &TDataSet::BeforeInsert, [](TMemDataSet& d) { d.Append(); }, dsBrowse, "A",
          "AB"},
-        {"scroll", &TDataSet::BeforeScroll, [](TMemDataSet& d) { d.Next(); }, dsBrowse, "A",
-         "AB"},
+        {"scroll", &TDataSet::BeforeScroll, [](TMemDataSet& d) { d.Next(); }, dsBrowse, "A", "AB"},
         // The edit is posted before the scroll is refused: a refused move
         // keeps the record, not the unsaved value.
         {"scroll after an edit", &TDataSet::BeforeScroll,
@@ -133,8 +136,7 @@ TEST(DataSetEventsTest, AnExceptionInABeforeEventAbortsTheOperation) {
          },
          dsBrowse, "X", "XB"},
         // Destroying the dataset afterwards still closes it, without raising.
-        {"close", &TDataSet::BeforeClose, [](TMemDataSet& d) { d.Close(); }, dsBrowse, "A",
-         "AB"},
+        {"close", &TDataSet::BeforeClose, [](TMemDataSet& d) { d.Close(); }, dsBrowse, "A", "AB"},
     };
     for (const Case& c : cases) {
         auto ds = Goods();

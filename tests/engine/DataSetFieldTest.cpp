@@ -45,7 +45,8 @@ protected:
         try {
             write(ds.FieldByName(field));
             ds.Post();
-            result = Show(ds.Rows()[0].at(static_cast<size_t>(ds.FieldByName(field).FieldNo() - 1)));
+            result =
+                Show(ds.Rows()[0].at(static_cast<size_t>(ds.FieldByName(field).FieldNo() - 1)));
         } catch (const EDatabaseError& e) {
             result = e.what();
             ds.Cancel();
@@ -55,9 +56,12 @@ protected:
 
     static std::string Show(const TFieldValue& v) {
         switch (v.kind()) {
-            case TFieldValue::Kind::Null: return "null";
-            case TFieldValue::Kind::Boolean: return v.Boolean() ? "bool true" : "bool false";
-            case TFieldValue::Kind::Integer: return "int " + std::to_string(v.Integer());
+            case TFieldValue::Kind::Null:
+                return "null";
+            case TFieldValue::Kind::Boolean:
+                return v.Boolean() ? "bool true" : "bool false";
+            case TFieldValue::Kind::Integer:
+                return "int " + std::to_string(v.Integer());
             case TFieldValue::Kind::Float: {
                 char buffer[40];
                 const auto end = std::to_chars(buffer, buffer + sizeof buffer, v.Number()).ptr;
@@ -70,7 +74,8 @@ protected:
                                      .ptr;
                 return "date " + std::string(buffer, end);
             }
-            case TFieldValue::Kind::String: return "text " + v.Text();
+            case TFieldValue::Kind::String:
+                return "text " + v.Text();
         }
         return "?";
     }
@@ -158,11 +163,13 @@ TEST_F(DataSetFieldTest, ConvertsOnReading) {
          "'nan' is not a valid floating point value"},
         {"S", "32.13.2024", [](TField& f) { (void)f.AsDateTime(); },
          "'32.13.2024' is not a valid date and time"},
-        {"F", 3e9, [](TField& f) { (void)f.AsInteger(); }, "'3000000000' is not a valid integer value"},
+        {"F", 3e9, [](TField& f) { (void)f.AsInteger(); },
+         "'3000000000' is not a valid integer value"},
         {"B", true, [](TField& f) { (void)f.AsFloat(); }, "Cannot access field 'B' as type Float"},
         {"D", TFieldValue::DateTime(1), [](TField& f) { (void)f.AsInteger(); },
          "Cannot access field 'D' as type Integer"},
-        {"M", "x", [](TField& f) { (void)f.AsBoolean(); }, "Cannot access field 'M' as type Boolean"},
+        {"M", "x", [](TField& f) { (void)f.AsBoolean(); },
+         "Cannot access field 'M' as type Boolean"},
     };
     for (const Error& e : errors) {
         TField& field = Stored(e.field, e.stored);
@@ -242,11 +249,16 @@ TEST_F(DataSetFieldTest, DisplayFormatsOfNumbers) {
         const char* display;
     };
     const Case cases[] = {
-        {&f, "#", 0.0, ""},           {&f, "#", 12.5, "13"},
-        {&f, "0.00;;''", 0.0, ""},    {&f, "0.00;;''", 1234.5, "1234.50"},
-        {&f, "0.00;;''", -3.456, "-3.46"}, {&f, "0.00;;''", TFieldValue(), ""},
-        {&i, "#", 0, ""},             {&i, "#", 7, "7"},
-        {&i, "", 0, "0"},             {&i, "0.00", 5, "5.00"},
+        {&f, "#", 0.0, ""},
+        {&f, "#", 12.5, "13"},
+        {&f, "0.00;;''", 0.0, ""},
+        {&f, "0.00;;''", 1234.5, "1234.50"},
+        {&f, "0.00;;''", -3.456, "-3.46"},
+        {&f, "0.00;;''", TFieldValue(), ""},
+        {&i, "#", 0, ""},
+        {&i, "#", 7, "7"},
+        {&i, "", 0, "0"},
+        {&i, "0.00", 5, "5.00"},
     };
     for (const Case& c : cases) {
         c.field->SetDisplayFormat(c.format);

@@ -23,7 +23,9 @@ protected:
     void DataSetChanged() override { Add("changed"); }
     void DataSetScrolled(int distance) override { Add("scrolled " + std::to_string(distance)); }
     void LayoutChanged() override { Add("layout"); }
-    void RecordChanged(TField* field) override { Add("record " + (field ? field->FieldName() : "*")); }
+    void RecordChanged(TField* field) override {
+        Add("record " + (field ? field->FieldName() : "*"));
+    }
     void UpdateData() override { Add("update"); }
 };
 
@@ -54,7 +56,11 @@ TEST(DataSetLinkTest, LinksHearOfEveryChange) {
         {[](TDataSet& d) { d.Delete(); }, "changed"},
         {[](TDataSet& d) { d.FieldByName("NAME").SetDisplayLabel("Name"); }, "layout"},
         {[](TDataSet& d) { d.Close(); }, "inactive"},
-        {[](TDataSet& d) { d.Next(); (void)d; }, ""},
+        {[](TDataSet& d) {
+             d.Next();
+             (void)d;
+         },
+         ""},
     };
     for (const Step& step : steps) {
         link.log.clear();
@@ -118,8 +124,12 @@ TEST(DataSetLinkTest, DataSourceSwitchesAndEvents) {
     first->Open();
     TDataSource source;
     std::string events;
-    source.OnStateChange = [&](TDataSource& s) { events += "state" + std::to_string(s.State()) + " "; };
-    source.OnDataChange = [&](TDataSource&, TField* f) { events += f ? f->FieldName() + " " : "data "; };
+    source.OnStateChange = [&](TDataSource& s) {
+        events += "state" + std::to_string(s.State()) + " ";
+    };
+    source.OnDataChange = [&](TDataSource&, TField* f) {
+        events += f ? f->FieldName() + " " : "data ";
+    };
     RecordingLink link;
     link.SetDataSource(&source);
     EXPECT_FALSE(link.Active());
@@ -251,9 +261,11 @@ TEST(DataSetLinkTest, CircularLinksAreRefused) {
         }
         return std::string("no error");
     };
-    EXPECT_EQ(errorOf([&] { a.link.SetDataSource(&sourceA); }), "Circular datalinks are not allowed");
+    EXPECT_EQ(errorOf([&] { a.link.SetDataSource(&sourceA); }),
+              "Circular datalinks are not allowed");
     b.link.SetDataSource(&sourceA);  // b follows a
-    EXPECT_EQ(errorOf([&] { a.link.SetDataSource(&sourceB); }), "Circular datalinks are not allowed");
+    EXPECT_EQ(errorOf([&] { a.link.SetDataSource(&sourceB); }),
+              "Circular datalinks are not allowed");
     EXPECT_EQ(a.link.DataSource(), nullptr);
     EXPECT_EQ(errorOf([&] { sourceA.SetDataSet(&b); }), "Circular datalinks are not allowed");
     EXPECT_EQ(sourceA.DataSet(), &a);

@@ -14,7 +14,9 @@ std::unique_ptr<TMemDataSet> Letters(const std::string& letters) {
     return ds;
 }
 
-std::string Name(const TDataSet& ds) { return ds.FieldByName("NAME").AsString(); }
+std::string Name(const TDataSet& ds) {
+    return ds.FieldByName("NAME").AsString();
+}
 
 // Where the cursor stands: "B" or "-" with the Bof/Eof flags.
 std::string Where(const TDataSet& ds) {
@@ -42,10 +44,10 @@ TEST(DataSetNavigationTest, MovesBetweenTheEnds) {
         int moved;
     };
     const Step steps[] = {
-        {"next", 0, "B", 1},       {"next", 0, "C", 1},     {"next", 0, "C eof", 0},
-        {"next", 0, "C eof", 0},   {"prior", 0, "B", -1},   {"first", 0, "A bof", 0},
-        {"prior", 0, "A bof", 0},  {"moveby", 5, "C eof", 2}, {"moveby", -1, "B", -1},
-        {"moveby", -9, "A bof", -1}, {"last", 0, "C eof", 0}, {"moveby", -2, "A", -2},
+        {"next", 0, "B", 1},         {"next", 0, "C", 1},       {"next", 0, "C eof", 0},
+        {"next", 0, "C eof", 0},     {"prior", 0, "B", -1},     {"first", 0, "A bof", 0},
+        {"prior", 0, "A bof", 0},    {"moveby", 5, "C eof", 2}, {"moveby", -1, "B", -1},
+        {"moveby", -9, "A bof", -1}, {"last", 0, "C eof", 0},   {"moveby", -2, "A", -2},
         {"moveby", 0, "A", 0},
     };
     for (const Step& step : steps) {

@@ -51,8 +51,8 @@ public:
     bool failPost = false;
     bool failOpen = false;
     bool readOnly = false;
-    int edits = 0;   // InternalEdit calls
-    int cancels = 0; // InternalCancel calls
+    int edits = 0;    // InternalEdit calls
+    int cancels = 0;  // InternalCancel calls
 
     bool CanModify() const override { return !readOnly; }
 
@@ -142,7 +142,8 @@ protected:
         const size_t column = static_cast<size_t>(field.FieldNo() - 1);
         switch (RecordState()) {
             case dsEdit:
-            case dsInsert: return buffer_.at(column);
+            case dsInsert:
+                return buffer_.at(column);
             default:
                 if (pos_ < 0 || pos_ >= Count()) return TFieldValue();
                 return Current().values.at(column);
