@@ -338,11 +338,16 @@ void TDataSet::EnableControls() {
 void TDataSet::ActivityChanged() {
     // Controls must not keep fields of a closed dataset, so this is not held
     // back by DisableControls.
-    const int disabled = disableCount_;
+    struct Restore {
+        TDataSet& dataSet;
+        int disabled;
+        ~Restore() {
+            dataSet.disableCount_ = disabled;
+            if (disabled > 0) dataSet.disableState_ = dataSet.state_;
+        }
+    } restore{*this, disableCount_};
     disableCount_ = 0;
     DataEvent(TDataEvent::UpdateState);
-    disableCount_ = disabled;
-    if (disabled > 0) disableState_ = state_;
 }
 
 void TDataSet::DataEvent(TDataEvent event, const void* info) {

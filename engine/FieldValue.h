@@ -6,6 +6,7 @@
 // day as the fraction (the framework's date-time number); they have their own
 // kind so that a variant keeps telling a date from a number.
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -16,8 +17,8 @@ public:
 
     TFieldValue() = default;
     TFieldValue(bool value) : value_(value) {}
-    TFieldValue(int value) : value_(int64_t{value}) {}
-    TFieldValue(int64_t value) : value_(value) {}
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) TFieldValue(T value) : value_(static_cast<int64_t>(value)) {}
     TFieldValue(double value) : value_(value) {}
     TFieldValue(std::string value) : value_(std::move(value)) {}
     TFieldValue(const char* value) : value_(std::string(value)) {}
