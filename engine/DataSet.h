@@ -9,6 +9,8 @@
 // events, Bof/Eof, filtering by OnFilterRecord, calculated fields, telling the
 // data links) is done here. Grids and other observers follow the cursor
 // through TDataSource and TDataLink; a grid positions the cursor per row.
+// The base cannot call the hooks once the derived part is gone, so a
+// concrete cursor calls CloseOnDestroy() in its own destructor.
 //
 // Failures are EDatabaseError with the framework's messages; an exception
 // from a Before... event (and from OnNewRecord) aborts the operation and
