@@ -41,12 +41,11 @@ TExpValue Descend(TExpFunction& c) {
         case TExpType::Number:
         case TExpType::Integer:
             return x.number == 0 ? x : TExpValue::Numeric(-x.number, x.type);
-        case TExpType::Text:
-        case TExpType::Memo: {
+        case TExpType::Text: {
             char* out = c.ReserveText(x.text.size());
             for (size_t i = 0; i < x.text.size(); ++i)
                 out[i] = static_cast<char>(256 - static_cast<unsigned char>(x.text[i]));
-            return TExpValue::Text(c.ResultText(), x.type);
+            return c.TextResult();
         }
         case TExpType::Boolean:
             return TExpValue::Boolean(!x.boolean);

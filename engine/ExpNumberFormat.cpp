@@ -64,7 +64,12 @@ bool ExpAppendFixed(std::string& out, double value, int decimals) {
 }
 
 void ExpAppendShortest(std::string& out, double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    char text[400];
+    const double magnitude = std::fabs(value);
+    // Plain decimals for everyday magnitudes, exponents only far out.
+    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
+    const auto result =
+        plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+              : std::to_chars(text, text + sizeof text, value);
     out.append(text, result.ptr);
 }

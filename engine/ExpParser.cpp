@@ -168,19 +168,26 @@ std::unique_ptr<TExpNode> TExpParser::Reference(std::string_view text, size_t& p
     std::string name = ExpNormalName(text.substr(pos, end - pos));
     pos = end;
     std::shared_ptr<TUserDefFieldVar> variable = find(name);
-    // TABLE->FIELD and TABLE.FIELD: a point and the next identifier join the name.
-    while (!variable) {
+    // TABLE->FIELD and TABLE.FIELD: a point (or "->") and the next identifier
+    // join the name. The longer name wins when it is registered, so that a
+    // table may have a field of its own name.
+    for (;;) {
+        size_t next = pos;
         if (text.substr(pos, 2) == "->")
-            pos += 2;
-        else if (pos + 1 < text.size() && text[pos] == '.' && ExpIsIdentStart(text[pos + 1]))
-            pos += 1;
+            next += 2;
+        else if (pos < text.size() && text[pos] == '.')
+            next += 1;
         else
             break;
-        end = ExpIdentifierEnd(text, pos);
-        name += '.';
-        name += ExpNormalName(text.substr(pos, end - pos));
+        if (next >= text.size() || !ExpIsIdentStart(text[next])) break;
+        end = ExpIdentifierEnd(text, next);
+        std::string longer = name + "." + ExpNormalName(text.substr(next, end - next));
+        std::shared_ptr<TUserDefFieldVar> found = find(longer);
+        if (!found && variable) break;
+        name = std::move(longer);
         pos = end;
-        variable = find(name);
+        variable = std::move(found);
+        if (variable) break;
     }
     if (!variable) throw EDbfExpression(FormatMessage("There is no function for %s", name.c_str()));
 
