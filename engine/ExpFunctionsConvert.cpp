@@ -2,6 +2,7 @@
 // and back.
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,7 +24,7 @@ int32_t Day(TExpFunction& call, size_t index) {
 }
 
 TExpValue Copy(TExpFunction& c, std::string_view text) {
-    std::memcpy(c.ReserveText(text.size()), text.data(), text.size());
+    std::copy(text.begin(), text.end(), c.ReserveText(text.size()));
     return c.TextResult();
 }
 
@@ -82,7 +83,7 @@ TExpValue FormatNumber(TExpFunction& c, bool zeros) {
     }
     const size_t pad = width - digits.size();
     std::memset(out, zeros ? '0' : ' ', pad);
-    std::memcpy(out + pad, digits.data(), digits.size());
+    std::copy(digits.begin(), digits.end(), out + pad);
     if (zeros && pad > 0 && digits[0] == '-') {
         // The sign goes in front of the zeros: "-005", not "00-5".
         out[0] = '-';

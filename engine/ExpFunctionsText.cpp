@@ -1,6 +1,7 @@
 // The text functions of the global registry. Results that are a part of an
 // argument are returned as views of it; new text goes into the call's buffer.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -189,14 +190,14 @@ TExpValue Pad(TExpFunction& c, Align align) {
     const size_t n = TExpContext::Count(width);
     if (text.size() >= n) {
         if (text.data() != scratch.data()) return TExpValue::Text(text);
-        std::memcpy(c.ReserveText(text.size()), text.data(), text.size());
+        std::copy(text.begin(), text.end(), c.ReserveText(text.size()));
         return c.TextResult();
     }
     char* out = c.ReserveText(n);
     const size_t spare = n - text.size();
     const size_t before = align == Align::Right ? spare : (align == Align::Center ? spare / 2 : 0);
     std::memset(out, fill, n);
-    std::memcpy(out + before, text.data(), text.size());
+    std::copy(text.begin(), text.end(), out + before);
     return c.TextResult();
 }
 
@@ -296,14 +297,12 @@ TExpValue StrTran(TExpFunction& c) {
     ExpForEachOccurrence(text, find, false, [&](size_t pos) {
         ++number;
         if (!replaced(number)) return number < last;
-        std::memcpy(out, text.data() + from, pos - from);
-        out += pos - from;
-        std::memcpy(out, repl.data(), repl.size());
-        out += repl.size();
+        out = std::copy(text.begin() + from, text.begin() + pos, out);
+        out = std::copy(repl.begin(), repl.end(), out);
         from = pos + find.size();
         return number < last;
     });
-    std::memcpy(out, text.data() + from, text.size() - from);
+    std::copy(text.begin() + from, text.end(), out);
     return c.TextResult();
 }
 
