@@ -75,18 +75,6 @@ size_t ExpIdentifierEnd(std::string_view text, size_t pos) {
     return pos;
 }
 
-size_t ExpMatchParen(std::string_view text, size_t open) {
-    int depth = 0;
-    for (size_t pos = open; pos < text.size(); ++pos) {
-        if (text[pos] == '(') {
-            ++depth;
-        } else if (text[pos] == ')') {
-            if (--depth == 0) return pos;
-        }
-    }
-    return std::string_view::npos;
-}
-
 size_t ExpMatchCallParen(std::string_view text, size_t open) {
     size_t match = std::string_view::npos;
     ScanCall(text, open + 1, 1, [&](size_t pos, int depth) {

@@ -31,11 +31,9 @@ std::string_view ExpTrim(std::string_view text);
 // End of the identifier starting at pos.
 size_t ExpIdentifierEnd(std::string_view text, size_t pos);
 
-// The ")" that closes the "(" at open, counting nested parentheses only
-// (sub-expressions); npos when there is none.
-size_t ExpMatchParen(std::string_view text, size_t open);
-// The same for a function's argument list: parentheses inside "...", '...',
-// [...] and {...} do not count.
+// The ")" that closes the "(" of a function's argument list at open, npos
+// when there is none: parentheses inside "...", '...', [...] and {...} do not
+// count. (Parenthesised sub-expressions count parentheses only.)
 size_t ExpMatchCallParen(std::string_view text, size_t open);
 // The argument texts of a list, split at commas outside nested parentheses,
 // quotes, brackets and braces; blank ones are dropped.

@@ -43,7 +43,25 @@ std::unique_ptr<TExpNode> TExpParser::Compile(std::string_view text, TExpCompile
     info_ = &info;
     info = TExpCompileInfo{};
     if (whole_.empty()) return nullptr;
+    closing_.assign(whole_.size(), std::string_view::npos);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < whole_.size(); ++i) {
+        if (whole_[i] == '(') {
+            open.push_back(i);
+        } else if (whole_[i] == ')' && !open.empty()) {
+            closing_[open.back()] = i;
+            open.pop_back();
+        }
+    }
     return Expression(whole_, 1);
+}
+
+size_t TExpParser::MatchParen(std::string_view text, size_t open) const {
+    const size_t offset = static_cast<size_t>(text.data() - whole_.data());
+    const size_t close = closing_[offset + open];
+    if (close == std::string_view::npos || close >= offset + text.size())
+        return std::string_view::npos;
+    return close - offset;
 }
 
 void TExpParser::SyntaxError() const {
@@ -92,7 +110,8 @@ std::unique_ptr<TExpNode> TExpParser::Expression(std::string_view text, int leve
         }
         std::unique_ptr<TExpNode> node;
         if (c == '(') {
-            const size_t close = ExpMatchParen(text, pos);
+            if (level >= kExpMaxDepth) TooDeep();
+            const size_t close = MatchParen(text, pos);
             if (close == std::string_view::npos)
                 throw EDbfExpression("Missing closing parentheses");
             node = std::make_unique<TExpContainer>(
@@ -132,6 +151,7 @@ std::unique_ptr<TExpNode> TExpParser::Expression(std::string_view text, int leve
         operand = false;
     }
 
+    if (items.size() == 1 && items.front().pending == nullptr) return std::move(items.front().node);
     // Operators take their operands level by level, leftmost first.
     for (int precedence = 2; precedence <= 8; ++precedence) {
         std::vector<Item> out;

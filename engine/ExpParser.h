@@ -38,10 +38,15 @@ private:
     std::unique_ptr<TExpNode> Literal(std::string_view text, size_t& pos);
     std::unique_ptr<TExpNode> Checked(std::unique_ptr<TExpNode> node) const;
     [[noreturn]] void SyntaxError() const;
+    size_t MatchParen(std::string_view text, size_t open) const;
 
     const TExpRegistry& globals_;
     const TExpUserLink* link_;
     TExpCompareSettings settings_;
     std::string_view whole_;
+    // For each "(" of the whole text, the ")" that closes it counting nested
+    // parentheses only (npos when none); every part the compiler works on is
+    // a view into the whole text, so one pass serves all nesting levels.
+    std::vector<size_t> closing_;
     TExpCompileInfo* info_ = nullptr;
 };
