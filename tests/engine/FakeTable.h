@@ -26,17 +26,17 @@ public:
         size_t offset;
     };
 
-    TFakeTable(std::string name, const std::vector<std::string>& specs, bool translate = false)
+    TFakeTable(std::string name, const std::vector<std::string>& fields, bool translate = false)
         : name_(std::move(name)), translate_(translate) {
         size_t offset = 1;
-        for (const std::string& spec : specs) {
+        for (const std::string& line : fields) {
             Field f;
             std::vector<std::string> parts;
             size_t begin = 0;
-            for (size_t end; (end = spec.find(';', begin)) != std::string::npos; begin = end + 1)
-                parts.push_back(spec.substr(begin, end - begin));
-            parts.push_back(spec.substr(begin));
-            if (parts.size() != 4) throw std::invalid_argument("field spec: " + spec);
+            for (size_t end; (end = line.find(';', begin)) != std::string::npos; begin = end + 1)
+                parts.push_back(line.substr(begin, end - begin));
+            parts.push_back(line.substr(begin));
+            if (parts.size() != 4) throw std::invalid_argument("field line: " + line);
             f.name = parts[0];
             f.type = parts[1][0];
             f.width = std::stoi(parts[2]);
