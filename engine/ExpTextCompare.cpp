@@ -1,5 +1,7 @@
 #include "engine/ExpTextCompare.h"
 
+#include <string>
+
 #include "engine/AnsiText.h"
 #include "engine/ExpCaseMap.h"
 #include "engine/ExpTextSearch.h"
@@ -46,7 +48,19 @@ bool ExpPatternMatch(std::string_view pattern, std::string_view text, char many,
         pattern.remove_suffix(1);
     }
     if (leading) return ExpFind(text, pattern) != std::string_view::npos;
-    if (trailing) return text.size() >= pattern.size() && MatchesAt(pattern, text, one);
+    if (trailing) {
+        // Only a trailing wildcard: the one-character wildcards of the pattern
+        // are copied into the text at their own positions, then the pattern is
+        // looked for anywhere in the text (so 'M8*' also finds 'Bolt M8').
+        if (pattern.find(one) == std::string_view::npos) {
+            return ExpFind(text, pattern) != std::string_view::npos;
+        }
+        std::string marked(text);
+        for (size_t i = 0; i < pattern.size() && i < marked.size(); ++i) {
+            if (pattern[i] == one) marked[i] = one;
+        }
+        return ExpFind(marked, pattern) != std::string_view::npos;
+    }
     return text.size() == pattern.size() && MatchesAt(pattern, text, one);
 }
 

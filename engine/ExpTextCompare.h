@@ -22,10 +22,11 @@ int ExpCompareText(std::string_view left, std::string_view right,
                    std::string& scratchRight);
 
 // Does text match pattern? A pattern beginning with the many-character
-// wildcard matches texts that contain the rest; one ending with it (and not
-// beginning with it) matches texts that begin with the rest, where the
-// one-character wildcard stands for any character; the wildcard alone
-// matches everything.
+// wildcard matches texts that contain the rest; one only ending with it
+// also matches texts that contain the rest, after its one-character wildcards
+// have been copied into the text at their own positions (so they stand for
+// any character only where the match starts at the beginning); the wildcard
+// alone matches everything. Stored supplier filters rely on this form.
 bool ExpPatternMatch(std::string_view pattern, std::string_view text, char many, char one);
 
 // Trailing characters with codes 0 to 32 removed.

@@ -90,8 +90,9 @@ TEST_F(ExpOperators, TextComparisonTrimsAndHonoursWildcards) {
         {"NAME = '*m8*'", ".F."},
         {"UPPER(NAME) = UPPER('*m8*')", ".T."},
         {"NAME = '*M8'", ".T."},    // a leading wildcard finds the rest anywhere
-        {"NAME = 'M8*'", ".F."},    // a trailing one only at the beginning
-        {"NAME = 'Bo?t*'", ".T."},  // one-character wildcard in a prefix pattern
+        {"NAME = 'M8*'", ".T."},    // a trailing one alone also finds it anywhere
+        {"NAME = 'Bo?t*'", ".T."},  // '?' is matched at its own position...
+        {"NAME = 'o?t*'", ".F."},   // ...so a '?' pattern only matches from the start
         {"NAME = 'Bx?t*'", ".F."},
         {"NAME = '*'", ".T."},
         {"NAME = '**'", ".T."},
