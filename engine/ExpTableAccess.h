@@ -26,16 +26,17 @@ public:
 
     virtual int FieldCount() const = 0;
     virtual std::string FieldName(int index) const = 0;  // upper case, as stored
-    virtual char FieldType(int index) const = 0;         // 'C', 'N', 'F', 'D', 'L', 'M', 'B', 'G', 'I', 'T', 'Y'
+    virtual char FieldType(
+        int index) const = 0;  // 'C', 'N', 'F', 'D', 'L', 'M', 'B', 'G', 'I', 'T', 'Y'
     virtual int FieldWidth(int index) const = 0;
     virtual int FieldDecimals(int index) const = 0;
 
     // The field's bytes in the record buffer, in place: valid until the
     // buffer changes or the record moves.
     virtual std::string_view FieldBytes(int index) const = 0;
-    virtual double FieldNumber(int index) const = 0;   // N, F (also B, G, M, I as numbers)
-    virtual int32_t FieldDate(int index) const = 0;    // D
-    virtual bool FieldLogical(int index) const = 0;    // L
+    virtual double FieldNumber(int index) const = 0;     // N, F (also B, G, M, I as numbers)
+    virtual int32_t FieldDate(int index) const = 0;      // D
+    virtual bool FieldLogical(int index) const = 0;      // L
     virtual std::string FieldMemo(int index) const = 0;  // M: the memo's stored bytes
 
     virtual int RecNo() const = 0;

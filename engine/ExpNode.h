@@ -1,0 +1,23 @@
+#pragma once
+// A node of a compiled expression tree. Each kind evaluates itself against a
+// context and renders itself back to canonical text. A node knows the depth
+// of the tree below it so that the compiler can refuse trees that would
+// recurse too deeply.
+
+#include <string>
+
+#include "engine/ExpContext.h"
+#include "engine/ExpValue.h"
+
+class TExpNode {
+public:
+    virtual ~TExpNode() = default;
+
+    virtual TExpValue Evaluate(TExpContext& context) = 0;
+    virtual void Render(std::string& out) const = 0;
+
+    int Depth() const { return depth_; }
+
+protected:
+    int depth_ = 1;
+};
