@@ -43,7 +43,7 @@ int TDbfRecordFile::Pack(const std::function<void(int done, int total)>& progres
             ++done;
             if (progress) progress(done, total);
         }
-        if (outCount > 0 && outFirst != first) {
+        if (outCount > 0 && (outFirst != first || outCount != got)) {
             file_->WriteAt(RecordOffset(outFirst), chunk.data(), outCount * length);
         }
         kept += static_cast<int>(outCount);
