@@ -70,7 +70,7 @@ void TDbfBuilder::Build(const std::string& fileName) const {
     file.Close();
 
     if (hasMemo_) {
-        const std::string memoName = ResolveFileNameCase(ReplaceExtension(fileName, MemoExtension()));
+        const std::string memoName = SiblingFileName(fileName, MemoExtension());
         TMemoFile::CreateEmpty(MemoKind(), memoName, TableNameOf(fileName));
     }
 }

@@ -38,7 +38,8 @@ public:
     // there are no fields or header or record length do not fit their words.
     void Build(const std::string& fileName) const;
 
-    // The memo file created beside a table of this builder.
+    // The memo file created beside a table of this builder (its extension
+    // takes the case of the table's extension).
     virtual TMemoKind MemoKind() const = 0;
     virtual const char* MemoExtension() const = 0;
 

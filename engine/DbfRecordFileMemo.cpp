@@ -10,17 +10,20 @@
 #include "engine/MessageFormat.h"
 
 bool TDbfRecordFile::MemoKind(TMemoKind& kind, std::string& name) const {
-    const std::string fpt = ResolveFileNameCase(ReplaceExtension(fileName_, ".fpt"));
-    const std::string dbt = ResolveFileNameCase(ReplaceExtension(fileName_, ".dbt"));
+    const std::string fpt = SiblingFileName(fileName_, ".fpt");
+    const std::string dbt = SiblingFileName(fileName_, ".dbt");
     switch (header_.version) {
         case 0xF5:
             kind = TMemoKind::Fpt;
             name = fpt;
             return true;
-        case kVisualFoxVersion:
+        case kVisualFoxVersion: {
+            // Some writers leave the memo flag clear beside an existing file.
             kind = TMemoKind::Fpt;
             name = fpt;
-            return (header_.flags & kFlagMemo) != 0;
+            std::error_code ec;
+            return (header_.flags & kFlagMemo) != 0 || std::filesystem::exists(fpt, ec);
+        }
         case 0x83:
             kind = TMemoKind::Dbt3;
             name = dbt;
@@ -57,7 +60,7 @@ TMemoFile& TDbfRecordFile::Memo() {
     std::string name;
     if (!MemoKind(kind, name)) {
         throw EDbfError(FormatMessage("File %s could not be found",
-                                      ResolveFileNameCase(ReplaceExtension(fileName_, ".fpt")).c_str()));
+                                      SiblingFileName(fileName_, ".fpt").c_str()));
     }
     auto memo = TMemoFile::Make(kind, name);
     memo->Open(file_->Shared(), file_->ReadWrite(), protocol_);

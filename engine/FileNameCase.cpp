@@ -58,3 +58,15 @@ std::string TableFilePath(const std::string& path) {
 std::string TableNameOf(const std::string& path) {
     return AnsiUpper(Utf8ToCp1251(fs::path(path).stem().string()));
 }
+
+std::string SiblingFileName(const std::string& tablePath, std::string_view extension) {
+    const std::string own = fs::path(tablePath).extension().string();
+    bool upper = false;
+    for (char c : own) upper = upper || (c >= 'A' && c <= 'Z');
+    std::string ext(extension);
+    for (char& c : ext) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return ResolveFileNameCase(ReplaceExtension(tablePath, ext));
+}

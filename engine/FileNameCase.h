@@ -13,6 +13,13 @@ std::string ResolveFileNameCase(const std::string& path);
 // path with its extension replaced by extension (which starts with ".").
 std::string ReplaceExtension(const std::string& path, std::string_view extension);
 
+// The file beside a table with another extension (memo, index): an existing
+// file of that name in any case, otherwise the extension written in the case
+// of the table's own extension ("PRICE.DBF" -> "PRICE.FPT", "order.dbf" ->
+// "order.fpt"), which is how other readers on case-sensitive systems look
+// for it.
+std::string SiblingFileName(const std::string& tablePath, std::string_view extension);
+
 // The table path as opened: ".DBF" added when there is no extension, made
 // absolute against the current directory, then resolved ignoring case.
 std::string TableFilePath(const std::string& path);

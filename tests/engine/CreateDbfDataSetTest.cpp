@@ -44,7 +44,7 @@ TEST_F(CreateDbfDataSetTest, BuildersWriteVersionWidthsAndMemoFiles) {
         std::string memoStart;
     };
     const Case cases[] = {
-        {TDbfTypes::FoxPro2, 0xF5, "T.fpt", std::string("\0\0\0\x08\0\0\0\x40", 8)},
+        {TDbfTypes::FoxPro2, 0xF5, "T.FPT", std::string("\0\0\0\x08\0\0\0\x40", 8)},
         {TDbfTypes::DBaseIII, 0x83, "T.DBT", std::string("\x01\0\0\0", 4)},
         {TDbfTypes::Clipper, 0x83, "T.DBT", std::string("\x01\0\0\0", 4)},
         {TDbfTypes::DBaseIV, 0x8B, "T.DBT", std::string("\x01\0\0\0\0\0\0\0T\0", 10)},
@@ -81,6 +81,29 @@ TEST_F(CreateDbfDataSetTest, BuildersWriteVersionWidthsAndMemoFiles) {
         EXPECT_EQ(t.Field(0).width, 300);
         EXPECT_EQ(t.Field(0).decimals, 0);
     }
+}
+
+TEST_F(CreateDbfDataSetTest, MemoFileNameFollowsTheCaseOfTheTableExtension) {
+    TCreateDbfDataSet create;
+    create.CreateFields = {"INFO;M;10;0"};
+    ASSERT_TRUE(create.BuildTableFile(Path("order.dbf")));
+    EXPECT_TRUE(std::filesystem::exists(Path("order.fpt")));
+    create.DBFType = TDbfTypes::DBaseIII;
+    ASSERT_TRUE(create.BuildTableFile(Path("lower.dbf")));
+    EXPECT_TRUE(std::filesystem::exists(Path("lower.dbt")));
+    // An existing memo file is found in any case and replaced.
+    WriteFileBytes(Path("MIXED.Fpt"), "old");
+    create.DBFType = TDbfTypes::FoxPro2;
+    ASSERT_TRUE(create.BuildTableFile(Path("MIXED.DBF")));
+    EXPECT_EQ(ReadFileBytes(Path("MIXED.Fpt")).size(), 512u);
+    EXPECT_FALSE(std::filesystem::exists(Path("MIXED.FPT")));
+    TDbfRecordFile t;
+    t.Open(Path("mixed"), true, true);  // ".DBF" added, name matched ignoring case
+    EXPECT_EQ(t.FileName(), Path("MIXED.DBF"));
+    EXPECT_EQ(t.TableName(), "MIXED");
+    t.BlankRecord();
+    t.Current().PutMemo(0, "found");
+    EXPECT_EQ(t.Memo().FileName(), Path("MIXED.Fpt"));
 }
 
 TEST_F(CreateDbfDataSetTest, TableWithoutMemoIsVersion3WithoutMemoFile) {

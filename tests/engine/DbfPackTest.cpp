@@ -71,7 +71,7 @@ TEST_F(DbfPackTest, ZapLeavesHeaderAndEmptyMemoFile) {
     t.Zap();
     t.Close();
     EXPECT_EQ(ReadFileBytes(Path("T.DBF")).size(), 32u * 3 + 1 + 1);
-    const std::string fpt = ReadFileBytes(Path("T.fpt"));
+    const std::string fpt = ReadFileBytes(Path("T.FPT"));
     ASSERT_EQ(fpt.size(), 512u);
     EXPECT_EQ(fpt.substr(0, 4), std::string("\0\0\0\x08", 4));
 }

@@ -21,7 +21,7 @@ protected:
         table_.Append();
     }
     uint32_t FptNextFree() {
-        const std::string fpt = ReadFileBytes(Path("M.fpt"));
+        const std::string fpt = ReadFileBytes(Path("M.FPT"));
         return (uint32_t(uint8_t(fpt[0])) << 24) | (uint32_t(uint8_t(fpt[1])) << 16) |
                (uint32_t(uint8_t(fpt[2])) << 8) | uint8_t(fpt[3]);
     }
@@ -37,7 +37,7 @@ TEST_F(MemoFileTest, FptAllocationReusesFittingBlocksAndNeverReclaims) {
     r.PutMemo(1, hundred);
     EXPECT_EQ(Field(), "         8");
     EXPECT_EQ(FptNextFree(), 10u);
-    std::string fpt = ReadFileBytes(Path("M.fpt"));
+    std::string fpt = ReadFileBytes(Path("M.FPT"));
     ASSERT_EQ(fpt.size(), 640u);  // blocks 8 and 9, padded
     EXPECT_EQ(fpt.substr(512, 8), std::string("\0\0\0\x01\0\0\0\x64", 8));
     EXPECT_EQ(fpt.substr(520, 100), hundred);
@@ -49,7 +49,7 @@ TEST_F(MemoFileTest, FptAllocationReusesFittingBlocksAndNeverReclaims) {
     EXPECT_EQ(Field(), "        10");
     EXPECT_EQ(FptNextFree(), 14u);
     EXPECT_EQ(r.GetMemo(1), std::string(200, 'c'));
-    fpt = ReadFileBytes(Path("M.fpt"));
+    fpt = ReadFileBytes(Path("M.FPT"));
     EXPECT_EQ(fpt.substr(520, 50), std::string(50, 'b'));  // the old memo stays
 
     r.PutMemo(1, "");
@@ -68,10 +68,10 @@ TEST_F(MemoFileTest, BadBlocksRaiseTheMemoMessage) {
     auto& r = table_.Current();
     r.PutMemo(1, "hello");
     table_.Update(1);
-    const std::string bad = "Memo record is bad in " + Path("M.fpt");
-    std::string fpt = ReadFileBytes(Path("M.fpt"));
+    const std::string bad = "Memo record is bad in " + Path("M.FPT");
+    std::string fpt = ReadFileBytes(Path("M.FPT"));
     fpt[515] = 2;  // block type 2
-    WriteFileBytes(Path("M.fpt"), fpt);
+    WriteFileBytes(Path("M.FPT"), fpt);
     EXPECT_EQ(DbfMessageOf([&] { r.GetMemo(1); }), bad);
     // Rewriting over a block that is no memo goes to new space.
     r.PutMemo(1, "x");
@@ -86,10 +86,10 @@ TEST_F(MemoFileTest, BadBlocksRaiseTheMemoMessage) {
         r.PutRaw(1, c.field);
         EXPECT_EQ(DbfMessageOf([&] { r.GetMemo(1); }), bad) << c.what;
     }
-    fpt = ReadFileBytes(Path("M.fpt"));
+    fpt = ReadFileBytes(Path("M.FPT"));
     fpt[579] = 1;
     fpt[580] = 0x7F;  // length far beyond the file
-    WriteFileBytes(Path("M.fpt"), fpt);
+    WriteFileBytes(Path("M.FPT"), fpt);
     r.PutRaw(1, "9");
     EXPECT_EQ(DbfMessageOf([&] { r.GetMemo(1); }), bad);
 }
@@ -97,13 +97,13 @@ TEST_F(MemoFileTest, BadBlocksRaiseTheMemoMessage) {
 TEST_F(MemoFileTest, ZeroBlockSizeIsBad) {
     MakeTable(TDbfTypes::FoxPro2);
     table_.Close();
-    std::string fpt = ReadFileBytes(Path("M.fpt"));
+    std::string fpt = ReadFileBytes(Path("M.FPT"));
     fpt[7] = 0;
-    WriteFileBytes(Path("M.fpt"), fpt);
+    WriteFileBytes(Path("M.FPT"), fpt);
     table_.Open(Path("M.DBF"), true, true);
     ASSERT_TRUE(table_.First());
     table_.Current().PutRaw(1, "8");
-    const std::string bad = "Memo record is bad in " + Path("M.fpt");
+    const std::string bad = "Memo record is bad in " + Path("M.FPT");
     EXPECT_EQ(DbfMessageOf([&] { table_.Current().GetMemo(1); }), bad);
     EXPECT_EQ(DbfMessageOf([&] { table_.Current().PutMemo(1, "x"); }), bad);
 }
@@ -111,13 +111,13 @@ TEST_F(MemoFileTest, ZeroBlockSizeIsBad) {
 TEST_F(MemoFileTest, MissingMemoFileIsReportedOnFirstUse) {
     MakeTable(TDbfTypes::FoxPro2);
     table_.Close();
-    std::filesystem::remove(Path("M.fpt"));
+    std::filesystem::remove(Path("M.FPT"));
     table_.Open(Path("M.DBF"), true, true);
     ASSERT_TRUE(table_.First());
     EXPECT_EQ(table_.Current().GetMemo(1), "");  // no block: the file is not needed
     table_.Current().PutRaw(1, "8");
     EXPECT_EQ(DbfMessageOf([&] { table_.Current().GetMemo(1); }),
-              "File " + Path("M.fpt") + " could not be found");
+              "File " + Path("M.FPT") + " could not be found");
 }
 
 TEST_F(MemoFileTest, DbaseMemosRoundTrip) {
