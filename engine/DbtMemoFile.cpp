@@ -38,12 +38,6 @@ void TDbtMemoFile::ReadHeader() {
     }
 }
 
-uint32_t TDbtMemoFile::ReadNextFree() {
-    uint8_t p[4];
-    file_.ReadExactAt(0, p, 4);
-    return GetLE32(p);
-}
-
 void TDbtMemoFile::WriteNextFree(uint32_t block) {
     uint8_t p[4];
     PutLE32(p, block);

@@ -19,12 +19,6 @@ void TFptMemoFile::ReadHeader() {
     blockSize_ = GetBE16(header + 6);
 }
 
-uint32_t TFptMemoFile::ReadNextFree() {
-    uint8_t p[4];
-    file_.ReadExactAt(0, p, 4);
-    return GetBE32(p);
-}
-
 void TFptMemoFile::WriteNextFree(uint32_t block) {
     uint8_t p[4];
     PutBE32(p, block);

@@ -1,5 +1,6 @@
 #include "engine/MemoFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -77,8 +78,15 @@ int64_t TMemoFile::Write(int64_t oldBlock, std::string_view data) {
     ReadHeader();
     if (blockSize_ <= 0) Bad();
     const uint32_t needed = BlocksFor(data.size());
-    uint32_t nextFree = ReadNextFree();
-    if (nextFree < FirstDataBlock()) nextFree = FirstDataBlock();
+    // New space starts at the next free block, which in every sound file is
+    // the block at the end of the file. The end is taken from the file size
+    // rather than the header's pointer: a damaged pointer (into existing
+    // memos, or far past the end) must neither overwrite memos nor grow a
+    // huge file.
+    const int64_t endBlock64 = (FileSize() + blockSize_ - 1) / blockSize_;
+    if (endBlock64 > 0xFFFFFFFFLL) Bad();
+    const uint32_t endBlock = std::max<uint32_t>(static_cast<uint32_t>(endBlock64), FirstDataBlock());
+    const uint32_t nextFree = endBlock;
 
     // Reuse the old memo's blocks when they hold the new data. A pointer into
     // the header or past the allocated area is never written over.

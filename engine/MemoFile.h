@@ -65,7 +65,6 @@ protected:
 
     // Reads the header into blockSize_ (and what else the format keeps).
     virtual void ReadHeader() = 0;
-    virtual uint32_t ReadNextFree() = 0;
     virtual void WriteNextFree(uint32_t block) = 0;
     // The first block after the header.
     virtual uint32_t FirstDataBlock() const = 0;

@@ -94,6 +94,25 @@ TEST_F(MemoFileTest, BadBlocksRaiseTheMemoMessage) {
     EXPECT_EQ(DbfMessageOf([&] { r.GetMemo(1); }), bad);
 }
 
+TEST_F(MemoFileTest, DamagedNextFreePointerNeitherOverwritesNorInflates) {
+    MakeTable(TDbfTypes::FoxPro2);
+    auto& r = table_.Current();
+    r.PutMemo(1, "first memo");
+    table_.Update(1);
+    for (const std::string& pointer : {std::string("\0\0\0\x08", 4), std::string("\x7F\0\0\0", 4)}) {
+        std::string fpt = ReadFileBytes(Path("M.FPT"));
+        fpt.replace(0, 4, pointer);
+        WriteFileBytes(Path("M.FPT"), fpt);
+        table_.BlankRecord();
+        r.PutMemo(1, "second memo");
+        EXPECT_EQ(Field(), "         9");
+        EXPECT_EQ(ReadFileBytes(Path("M.FPT")).size(), 640u);
+        ASSERT_TRUE(table_.Go(1));
+        EXPECT_EQ(r.GetMemo(1), "first memo");
+        std::filesystem::resize_file(Path("M.FPT"), 576);
+    }
+}
+
 TEST_F(MemoFileTest, ZeroBlockSizeIsBad) {
     MakeTable(TDbfTypes::FoxPro2);
     table_.Close();
