@@ -20,3 +20,18 @@ void DbfCipherCopy(std::string_view key, const char* src, char* dst, size_t leng
 void DbfCipher(std::string_view key, char* buffer, size_t length) {
     DbfCipherCopy(key, buffer, buffer, length);
 }
+
+TDbfCipherMask::TDbfCipherMask(std::string_view key, size_t length) {
+    if (key.empty()) return;
+    mask_.assign(length, '\0');
+    DbfCipher(key, mask_.data(), length);
+}
+
+void TDbfCipherMask::Apply(const char* src, char* dst, size_t length) const {
+    if (mask_.empty()) {
+        if (dst != src) std::memmove(dst, src, length);
+        return;
+    }
+    const char* m = mask_.data();
+    for (size_t i = 0; i < length; ++i) dst[i] = static_cast<char>(src[i] ^ m[i]);
+}

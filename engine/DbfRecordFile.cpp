@@ -94,6 +94,7 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
         readKey_.assign(encryptionKey);
         writeKey_.assign(encryptionKey);
         if (header_.recordLength == 0) Fail("Table Header for %s is invalid");
+        UpdateCipherMasks();
         ReadDescriptors();
         RecountFromSize();
         seenCount_ = count_;
@@ -146,6 +147,11 @@ void TDbfRecordFile::ReadDescriptors() {
         fields_.clear();
         Fail("Table Header for %s is invalid");
     }
+}
+
+void TDbfRecordFile::UpdateCipherMasks() {
+    readMask_ = TDbfCipherMask(readKey_, header_.recordLength);
+    writeMask_ = TDbfCipherMask(writeKey_, header_.recordLength);
 }
 
 void TDbfRecordFile::RecountFromSize() {
@@ -207,7 +213,7 @@ void TDbfRecordFile::ClearChanges() {
 void TDbfRecordFile::ReadRecordInto(int recNo, char* buffer) const {
     const size_t length = header_.recordLength;
     if (file_->ReadAt(RecordOffset(recNo), buffer, length) != length) Fail("Error on Read of file %s");
-    DbfCipher(readKey_, buffer, length);
+    readMask_.Apply(buffer, buffer, length);
 }
 
 bool TDbfRecordFile::Go(int recNo) {
@@ -288,7 +294,7 @@ void TDbfRecordFile::ForEachRecord(const RecordVisitor& visit, int from, int to)
         const size_t got = file_->ReadAt(RecordOffset(first), chunk.data(), want * length) / length;
         for (size_t i = 0; i < got; ++i) {
             char* rec = chunk.data() + i * length;
-            DbfCipher(readKey_, rec, length);
+            readMask_.Apply(rec, rec, length);
             if (!visit(first + static_cast<int>(i), std::string_view(rec, length))) return;
         }
         if (got < want) return;  // the file was cut meanwhile
@@ -305,11 +311,7 @@ void TDbfRecordFile::BlankRecord() {
 
 void TDbfRecordFile::WriteRecordBytes(int recNo, const char* record, bool withEof) {
     const size_t length = header_.recordLength;
-    if (!readKey_.empty() || !writeKey_.empty()) {
-        DbfCipherCopy(writeKey_, record, scratch_.data(), length);
-    } else {
-        std::memcpy(scratch_.data(), record, length);
-    }
+    writeMask_.Apply(record, scratch_.data(), length);
     scratch_[length] = kEofMark;
     file_->WriteAt(RecordOffset(recNo), scratch_.data(), withEof ? length + 1 : length);
 }
@@ -317,6 +319,9 @@ void TDbfRecordFile::WriteRecordBytes(int recNo, const char* record, bool withEo
 void TDbfRecordFile::LockHeaderForAppend(bool& locked) {
     locked = false;
     if (!file_->Shared() || TableLocked()) return;
+    // Another region of ours (a record lock) rules the header lock out: one
+    // region per open file.
+    if (file_->Locked()) Fail("Can not Lock file %s");
     const TLockRegion region = HeaderLockRegion(protocol_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (file_->Lock(region.offset, region.length)) {

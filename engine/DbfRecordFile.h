@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/DbfCipher.h"
 #include "engine/DbfField.h"
 #include "engine/DbfHeader.h"
 #include "engine/DbfRecordView.h"
@@ -177,6 +178,7 @@ private:
     void WriteHeaderNow();
     void ReadDescriptors();
     void RecountFromSize();
+    void UpdateCipherMasks();
     void LockHeaderForAppend(bool& locked);
     void WriteRecordBytes(int recNo, const char* record, bool withEof);
     void AfterWrite();
@@ -193,6 +195,8 @@ private:
     std::string readKey_;
     std::string writeKey_;
     bool encrypted_ = false;
+    TDbfCipherMask readMask_;
+    TDbfCipherMask writeMask_;
 
     int count_ = 0;
     int recNo_ = 0;

@@ -98,6 +98,7 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
     }
     if (encrypted_ ? key == readKey_ : key.empty()) return;
     writeKey_.assign(key);
+    UpdateCipherMasks();
     const bool memos = HasMemoFields();
     if (memo_) memo_->SetKeys(readKey_, writeKey_);
 
@@ -117,7 +118,12 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
                 if (block == 0) continue;
                 TMemoFile& memo = Memo();
                 memo.SetKeys(readKey_, writeKey_);
-                const std::string data = memo.Read(block);
+                std::string data;
+                try {
+                    data = memo.Read(block);
+                } catch (const EDbfError&) {
+                    continue;  // a damaged memo stays as it is; the rest must not stop halfway
+                }
                 const int64_t newBlock = memo.Write(block, data);
                 if (newBlock != block) PutFieldNumber(field, buffer.data(), static_cast<double>(newBlock));
             }
@@ -134,6 +140,7 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
     file_->WriteAt(TDbfHeader::kSize, area.data(), area.size());
 
     readKey_ = writeKey_;
+    UpdateCipherMasks();
     encrypted_ = !writeKey_.empty();
     if (memo_) memo_->SetKeys(readKey_, writeKey_);
     headerDirty_ = true;

@@ -21,13 +21,23 @@
 namespace {
 
 const std::string& WorkDir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/dbf_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
+    // Never destroyed: the clean-up at exit still needs it.
+    static const std::string* dir = [] {
+        // Memory-backed when possible: every input rewrites three files.
+        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/dbf_fuzz_XXXXXX"
+                                                                         : "/tmp/dbf_fuzz_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        return new std::string(pattern);
     }();
-    return dir;
+    static const bool cleanup = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(*dir, ec);
+        });
+        return true;
+    }();
+    (void)cleanup;
+    return *dir;
 }
 
 void Write(const std::string& path, const uint8_t* data, size_t size) {
