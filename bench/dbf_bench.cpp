@@ -27,7 +27,7 @@ std::string TablePath(bool encrypted) {
 void CreatePriceTable(const std::string& path) {
     TCreateDbfDataSet create;
     create.AutoOverwrite = true;
-    create.CreateFields = {"ID;C;11;0",      "ARTICLE;C;25;0", "NAME;C;100;0",  "ORDER;N;6;0",
+    create.CreateFields = {"ID;C;11;0",      "ARTICLE;C;25;0", "NAME;C;100;0",   "ORDER;N;6;0",
                            "PRICE;N;15;2",   "BOX;N;6;0",      "BOX_MULT;L;1;0", "TYPE;N;4;0",
                            "COUNTRY;C;50;0", "REST;N;4;0",     "PRICE_FL;N;2;0", "IMAGE;C;30;0",
                            "NEW;L;1;0",      "DATEIN;D;8;0"};

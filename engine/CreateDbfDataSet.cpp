@@ -12,7 +12,9 @@
 
 namespace {
 
-[[noreturn]] void Invalid() { throw EDbfError("Field list is invalid"); }
+[[noreturn]] void Invalid() {
+    throw EDbfError("Field list is invalid");
+}
 
 // Optional sign and digits, nothing else.
 bool ParseInteger(std::string_view text, int& value) {

@@ -59,7 +59,8 @@ void TDbfBuilder::Build(const std::string& fileName) const {
     std::string bytes(static_cast<size_t>(HeaderLength()) + 1, '\0');
     header.EncodeTo(bytes.data());
     for (size_t i = 0; i < fields_.size(); ++i) {
-        fields_[i].EncodeDescriptor(bytes.data() + TDbfHeader::kSize + i * TDbfField::kDescriptorSize);
+        fields_[i].EncodeDescriptor(bytes.data() + TDbfHeader::kSize +
+                                    i * TDbfField::kDescriptorSize);
     }
     bytes[bytes.size() - 2] = 0x0D;
     bytes[bytes.size() - 1] = 0x1A;

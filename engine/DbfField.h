@@ -11,12 +11,12 @@ struct TDbfField {
     static constexpr size_t kDescriptorSize = 32;
     static constexpr size_t kMaxNameLength = 10;  // written; up to 11 bytes are read
 
-    std::string name;   // stored bytes up to the first zero byte
-    char type = 'C';    // type letter as stored
-    int width = 0;      // C fields: byte 16 + 256 x byte 17
-    int decimals = 0;   // 0 for C fields, whose decimal byte is the width's high byte
-    int position = 0;   // offset of the field in the record; the deletion flag is at 0
-    int ordinal = 0;    // 1-based, in descriptor order
+    std::string name;     // stored bytes up to the first zero byte
+    char type = 'C';      // type letter as stored
+    int width = 0;        // C fields: byte 16 + 256 x byte 17
+    int decimals = 0;     // 0 for C fields, whose decimal byte is the width's high byte
+    int position = 0;     // offset of the field in the record; the deletion flag is at 0
+    int ordinal = 0;      // 1-based, in descriptor order
     bool binary = false;  // I, B (double), T, Y, M and G of a version 0x30 table
 
     // Writes the 32-byte descriptor as the table builders create it: name

@@ -226,8 +226,9 @@ void PutFieldNumber(const TDbfField& field, char* record, double value) {
             case 'I': {
                 const double rounded = std::round(value);
                 if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
-                    throw EDbfError(FormatMessage("numeric value too big in field %s",
-                                                  (field.name + " - " + FormatDbfNumber(value, 0)).c_str()));
+                    throw EDbfError(
+                        FormatMessage("numeric value too big in field %s",
+                                      (field.name + " - " + FormatDbfNumber(value, 0)).c_str()));
                 }
                 PutLE32(p, static_cast<uint32_t>(static_cast<int32_t>(rounded)));
                 return;
@@ -241,8 +242,9 @@ void PutFieldNumber(const TDbfField& field, char* record, double value) {
             case 'Y': {
                 const double scaled = std::round(value * 10000.0);
                 if (!(scaled >= -9.2e18 && scaled <= 9.2e18)) {
-                    throw EDbfError(FormatMessage("numeric value too big in field %s",
-                                                  (field.name + " - " + FormatDbfNumber(value, 4)).c_str()));
+                    throw EDbfError(
+                        FormatMessage("numeric value too big in field %s",
+                                      (field.name + " - " + FormatDbfNumber(value, 4)).c_str()));
                 }
                 PutLE64(p, static_cast<uint64_t>(static_cast<int64_t>(scaled)));
                 return;
@@ -261,8 +263,8 @@ void PutFieldNumber(const TDbfField& field, char* record, double value) {
     std::string text = FormatDbfNumber(value, field.decimals);
     if (std::isinf(value)) text = value > 0 ? "INF" : "-INF";
     if (std::isinf(value) || text.size() > static_cast<size_t>(field.width)) {
-        throw EDbfError(
-            FormatMessage("numeric value too big in field %s", (field.name + " - " + text).c_str()));
+        throw EDbfError(FormatMessage("numeric value too big in field %s",
+                                      (field.name + " - " + text).c_str()));
     }
     WriteRightAligned(field, record, text);
 }
@@ -365,7 +367,8 @@ void BlankRecordBuffer(const TDbfField* fields, int fieldCount, char* record, in
         } else if (field.type == 'N' || field.type == 'F') {
             // A zero that does not fit (width 1 with decimals) stays blank.
             const std::string zero = FormatDbfNumber(0, field.decimals);
-            if (zero.size() <= static_cast<size_t>(field.width)) WriteRightAligned(field, record, zero);
+            if (zero.size() <= static_cast<size_t>(field.width))
+                WriteRightAligned(field, record, zero);
         }
     }
 }

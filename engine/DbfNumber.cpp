@@ -13,8 +13,8 @@ std::string FormatDbfNumber(double value, int decimals) {
     std::string scaled;
     if (magnitude != 0) {
         char buf[64];
-        const auto res = std::to_chars(buf, buf + sizeof buf, magnitude,
-                                       std::chars_format::scientific, 17);
+        const auto res =
+            std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 17);
         // buf: d.ddddddddddddddddde[+-]XX -> 18 digits and the decimal exponent.
         std::string digits;
         const char* p = buf;
@@ -108,7 +108,8 @@ bool ParseDbfNumber(std::string_view text, double& value) {
         parsed = 0;
         if (res.ptr == end) {
             const auto e = text.find_first_of("eE");
-            const bool big = e != std::string_view::npos && text.find('-', e) == std::string_view::npos;
+            const bool big =
+                e != std::string_view::npos && text.find('-', e) == std::string_view::npos;
             parsed = big ? HUGE_VAL : 0.0;
         }
     } else if (res.ec != std::errc() || res.ptr != end) {

@@ -28,9 +28,13 @@ uint32_t ChangeStampNow() {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&t, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     return ((static_cast<uint32_t>(local.tm_hour) * 64 + static_cast<uint32_t>(local.tm_min)) * 64 +
-            static_cast<uint32_t>(local.tm_sec)) * 1024 + static_cast<uint32_t>(ms);
+            static_cast<uint32_t>(local.tm_sec)) *
+               1024 +
+           static_cast<uint32_t>(ms);
 }
 
 std::string_view TrimName(std::string_view name) {
@@ -54,7 +58,9 @@ bool SameFieldName(std::string_view a, std::string_view b) {
 
 TDbfRecordFile::TDbfRecordFile() : current_(*this, nullptr, true) {}
 
-TDbfRecordFile::~TDbfRecordFile() { CloseQuietly(); }
+TDbfRecordFile::~TDbfRecordFile() {
+    CloseQuietly();
+}
 
 void TDbfRecordFile::CloseQuietly() noexcept {
     try {
@@ -84,7 +90,8 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
         }
         if (!IsAcceptedDbfVersion(header_.version)) Fail("Table Header for %s is invalid");
         if (header_.encrypted != 0 && encryptionKey.empty()) {
-            throw EDbfEncryption(FormatMessage("No Password for encrypted file %s", fileName_.c_str()));
+            throw EDbfEncryption(
+                FormatMessage("No Password for encrypted file %s", fileName_.c_str()));
         }
         if (header_.encrypted == 0 && !encryptionKey.empty()) {
             throw EDbfEncryption(
@@ -121,17 +128,20 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
 void TDbfRecordFile::ReadDescriptors() {
     const int extra = header_.version == kVisualFoxVersion ? kBacklinkSize : 0;
     const int areaSize = static_cast<int>(header_.headerLength) - 33 - extra;
-    if (areaSize < static_cast<int>(TDbfField::kDescriptorSize)) Fail("Table Header for %s is invalid");
+    if (areaSize < static_cast<int>(TDbfField::kDescriptorSize))
+        Fail("Table Header for %s is invalid");
     std::string area(static_cast<size_t>(areaSize), '\0');
     file_->ReadExactAt(TDbfHeader::kSize, area.data(), area.size());
     DbfCipher(readKey_, area.data(), area.size());
 
     fields_.clear();
     int position = 1;
-    for (size_t at = 0; at + TDbfField::kDescriptorSize <= area.size(); at += TDbfField::kDescriptorSize) {
+    for (size_t at = 0; at + TDbfField::kDescriptorSize <= area.size();
+         at += TDbfField::kDescriptorSize) {
         if (area[at] == kTerminator) break;
         TDbfField field;
-        TDbfField::DecodeDescriptor(std::string_view(area).substr(at, TDbfField::kDescriptorSize), field);
+        TDbfField::DecodeDescriptor(std::string_view(area).substr(at, TDbfField::kDescriptorSize),
+                                    field);
         field.position = position;
         field.ordinal = static_cast<int>(fields_.size()) + 1;
         field.SetVersion(header_.version);
@@ -140,7 +150,8 @@ void TDbfRecordFile::ReadDescriptors() {
     }
     if (encrypted_ && position != header_.recordLength) {
         fields_.clear();
-        throw EDbfEncryption(FormatMessage("Invalid Password for encrypted file %s", fileName_.c_str()));
+        throw EDbfEncryption(
+            FormatMessage("Invalid Password for encrypted file %s", fileName_.c_str()));
     }
     // Every field must lie inside the record.
     if (fields_.empty() || position > header_.recordLength) {
@@ -199,7 +210,8 @@ bool TDbfRecordFile::HasMemoFields() const {
 }
 
 void TDbfRecordFile::NoteFieldChanged(int index) {
-    if (index >= 0 && static_cast<size_t>(index) < changed_.size()) changed_[static_cast<size_t>(index)] = 1;
+    if (index >= 0 && static_cast<size_t>(index) < changed_.size())
+        changed_[static_cast<size_t>(index)] = 1;
     modified_ = true;
 }
 
@@ -212,7 +224,8 @@ void TDbfRecordFile::ClearChanges() {
 
 void TDbfRecordFile::ReadRecordInto(int recNo, char* buffer) const {
     const size_t length = header_.recordLength;
-    if (file_->ReadAt(RecordOffset(recNo), buffer, length) != length) Fail("Error on Read of file %s");
+    if (file_->ReadAt(RecordOffset(recNo), buffer, length) != length)
+        Fail("Error on Read of file %s");
     readMask_.Apply(buffer, buffer, length);
 }
 
@@ -226,7 +239,8 @@ bool TDbfRecordFile::Go(int recNo) {
         return false;
     }
     if (recNo < 1 || recNo > count_) {
-        throw EDbfError(FormatMessage("Record number %d is not in table %s", recNo, fileName_.c_str()));
+        throw EDbfError(
+            FormatMessage("Record number %d is not in table %s", recNo, fileName_.c_str()));
     }
     ReadRecordInto(recNo, scratch_.data());
     std::memcpy(record_.data(), scratch_.data(), header_.recordLength);
@@ -381,8 +395,8 @@ void TDbfRecordFile::Update(int recNo) {
     headerDirty_ = true;
     WriteHeader();
     const size_t length = header_.recordLength;
-    const std::string_view oldRec =
-        before.empty() ? std::string_view(old_.data(), length) : std::string_view(before.data(), length);
+    const std::string_view oldRec = before.empty() ? std::string_view(old_.data(), length)
+                                                   : std::string_view(before.data(), length);
     const std::string_view newRec(record_.data(), length);
     for (TRecordObserver* observer : observers_) observer->RecordUpdated(recNo, oldRec, newRec);
     if (recNo == recNo_) {
@@ -394,7 +408,8 @@ void TDbfRecordFile::Update(int recNo) {
 
 void TDbfRecordFile::MarkDeleted() {
     if (recNo_ < 1 || recNo_ > count_) {
-        throw EDbfError(FormatMessage("Record number %d is not in table %s", recNo_, fileName_.c_str()));
+        throw EDbfError(
+            FormatMessage("Record number %d is not in table %s", recNo_, fileName_.c_str()));
     }
     record_[0] = '*';
     Update(recNo_);
@@ -402,7 +417,8 @@ void TDbfRecordFile::MarkDeleted() {
 
 void TDbfRecordFile::Recall() {
     if (recNo_ < 1 || recNo_ > count_) {
-        throw EDbfError(FormatMessage("Record number %d is not in table %s", recNo_, fileName_.c_str()));
+        throw EDbfError(
+            FormatMessage("Record number %d is not in table %s", recNo_, fileName_.c_str()));
     }
     record_[0] = ' ';
     Update(recNo_);

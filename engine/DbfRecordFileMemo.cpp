@@ -93,8 +93,8 @@ void TDbfRecordFile::WriteMemo(int index, char* record, std::string_view data) {
 
 void TDbfRecordFile::SetPassword(std::string_view key) {
     if (!Active() || file_->Shared()) {
-        throw EDbfError(FormatMessage("%s requires full access to file %s", "SetPassword",
-                                      fileName_.c_str()));
+        throw EDbfError(
+            FormatMessage("%s requires full access to file %s", "SetPassword", fileName_.c_str()));
     }
     if (encrypted_ ? key == readKey_ : key.empty()) return;
     writeKey_.assign(key);
@@ -109,7 +109,8 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
         if (memos) {
             for (int i = 0; i < FieldCount(); ++i) {
                 const TDbfField& field = fields_[static_cast<size_t>(i)];
-                if (field.type != 'M' && field.type != 'G' && !(field.type == 'B' && !field.binary)) continue;
+                if (field.type != 'M' && field.type != 'G' && !(field.type == 'B' && !field.binary))
+                    continue;
                 int64_t block = 0;
                 try {
                     block = GetFieldBlock(field, buffer.data(), tableName_);
@@ -125,7 +126,8 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
                     continue;  // a damaged memo stays as it is; the rest must not stop halfway
                 }
                 const int64_t newBlock = memo.Write(block, data);
-                if (newBlock != block) PutFieldNumber(field, buffer.data(), static_cast<double>(newBlock));
+                if (newBlock != block)
+                    PutFieldNumber(field, buffer.data(), static_cast<double>(newBlock));
             }
         }
         WriteRecordBytes(recNo, buffer.data(), false);

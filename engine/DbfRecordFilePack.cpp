@@ -14,7 +14,8 @@ constexpr size_t kPackChunkBytes = 256 * 1024;
 
 int TDbfRecordFile::Pack(const std::function<void(int done, int total)>& progress) {
     if (!Active() || file_->Shared()) {
-        throw EDbfError(FormatMessage("%s requires full access to file %s", "Pack", fileName_.c_str()));
+        throw EDbfError(
+            FormatMessage("%s requires full access to file %s", "Pack", fileName_.c_str()));
     }
     const int total = count_;
     if (progress) progress(0, total);
@@ -66,7 +67,8 @@ int TDbfRecordFile::Pack(const std::function<void(int done, int total)>& progres
 
 void TDbfRecordFile::Zap() {
     if (!Active() || file_->Shared()) {
-        throw EDbfError(FormatMessage("%s requires full access to file %s", "Zap", fileName_.c_str()));
+        throw EDbfError(
+            FormatMessage("%s requires full access to file %s", "Zap", fileName_.c_str()));
     }
     if (HasMemoFields()) {
         TMemoKind kind;

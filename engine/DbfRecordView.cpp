@@ -93,14 +93,34 @@ void TDbfRecordView::PutMemo(int index, std::string_view data) {
     Changed(index);
 }
 
-std::string TDbfRecordView::TableName() const { return table_->TableName(); }
-bool TDbfRecordView::TranslateASCII() const { return table_->translateASCII; }
-int TDbfRecordView::FieldCount() const { return table_->FieldCount(); }
-std::string TDbfRecordView::FieldName(int index) const { return table_->Field(index).name; }
-char TDbfRecordView::FieldType(int index) const { return table_->Field(index).type; }
-int TDbfRecordView::FieldWidth(int index) const { return table_->Field(index).width; }
-int TDbfRecordView::FieldDecimals(int index) const { return table_->Field(index).decimals; }
+std::string TDbfRecordView::TableName() const {
+    return table_->TableName();
+}
+bool TDbfRecordView::TranslateASCII() const {
+    return table_->translateASCII;
+}
+int TDbfRecordView::FieldCount() const {
+    return table_->FieldCount();
+}
+std::string TDbfRecordView::FieldName(int index) const {
+    return table_->Field(index).name;
+}
+char TDbfRecordView::FieldType(int index) const {
+    return table_->Field(index).type;
+}
+int TDbfRecordView::FieldWidth(int index) const {
+    return table_->Field(index).width;
+}
+int TDbfRecordView::FieldDecimals(int index) const {
+    return table_->Field(index).decimals;
+}
 
-int TDbfRecordView::RecNo() const { return current_ ? table_->RecNo() : recNo_; }
-bool TDbfRecordView::Bof() const { return current_ && table_->Bof(); }
-bool TDbfRecordView::Eof() const { return current_ && table_->Eof(); }
+int TDbfRecordView::RecNo() const {
+    return current_ ? table_->RecNo() : recNo_;
+}
+bool TDbfRecordView::Bof() const {
+    return current_ && table_->Bof();
+}
+bool TDbfRecordView::Eof() const {
+    return current_ && table_->Eof();
+}

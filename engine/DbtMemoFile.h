@@ -11,7 +11,8 @@ public:
     // REQUIRES: kind is Dbt3 or Dbt4.
     TDbtMemoFile(TMemoKind kind, std::string fileName) : TMemoFile(kind, std::move(fileName)) {}
 
-    static void CreateEmpty(TMemoKind kind, const std::string& fileName, std::string_view tableName);
+    static void CreateEmpty(TMemoKind kind, const std::string& fileName,
+                            std::string_view tableName);
 
 protected:
     void ReadHeader() override;

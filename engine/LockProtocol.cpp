@@ -31,7 +31,8 @@ TLockRegion RecordLockRegion(TLockProtocol protocol, int64_t recNo, bool indexOp
             return {static_cast<uint64_t>(1000000000LL + recNo), 1};
         default:
             if (indexOpen) return {static_cast<uint64_t>(0x7FFFFFFELL - recNo), 1};
-            return {static_cast<uint64_t>(0x40000000LL + headerLength + (recNo - 1) * recordLength), 1};
+            return {static_cast<uint64_t>(0x40000000LL + headerLength + (recNo - 1) * recordLength),
+                    1};
     }
 }
 

@@ -85,7 +85,8 @@ int64_t TMemoFile::Write(int64_t oldBlock, std::string_view data) {
     // huge file.
     const int64_t endBlock64 = (FileSize() + blockSize_ - 1) / blockSize_;
     if (endBlock64 > 0xFFFFFFFFLL) Bad();
-    const uint32_t endBlock = std::max<uint32_t>(static_cast<uint32_t>(endBlock64), FirstDataBlock());
+    const uint32_t endBlock =
+        std::max<uint32_t>(static_cast<uint32_t>(endBlock64), FirstDataBlock());
     const uint32_t nextFree = endBlock;
 
     // Reuse the old memo's blocks when they hold the new data. A pointer into

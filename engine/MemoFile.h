@@ -26,7 +26,8 @@ public:
     // Writes an empty memo file (a new file or replacing one): the FPT header
     // with next free block 8 and block size 64, or a DBT header with next free
     // block 1 and block size 512. tableName goes into the dBase IV header.
-    static void CreateEmpty(TMemoKind kind, const std::string& fileName, std::string_view tableName);
+    static void CreateEmpty(TMemoKind kind, const std::string& fileName,
+                            std::string_view tableName);
 
     virtual ~TMemoFile() = default;
     TMemoFile(const TMemoFile&) = delete;

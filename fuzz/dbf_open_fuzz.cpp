@@ -25,7 +25,7 @@ const std::string& WorkDir() {
     static const std::string* dir = [] {
         // Memory-backed when possible: every input rewrites three files.
         std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/dbf_fuzz_XXXXXX"
-                                                                         : "/tmp/dbf_fuzz_XXXXXX";
+                                                                        : "/tmp/dbf_fuzz_XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         return new std::string(pattern);
     }();
@@ -94,8 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     t.ForEachRecord([](int, std::string_view) { return true; });
     if (writes) {
-        Try([&] { t.BlankRecord(); t.Append(); });
-        Try([&] { t.Go(1); t.MarkDeleted(); });
+        Try([&] {
+            t.BlankRecord();
+            t.Append();
+        });
+        Try([&] {
+            t.Go(1);
+            t.MarkDeleted();
+        });
         Try([&] { t.Pack(); });
         Try([&] { t.SetPassword((flags & 1) ? "" : "key"); });
     }

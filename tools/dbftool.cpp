@@ -50,11 +50,21 @@ std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -133,7 +143,9 @@ int Dump(const Options& o) {
                 case 'F':
                 case 'I':
                 case 'Y':
-                    line += FormatDbfNumber(r.GetNumber(i), f.type == 'I' ? 0 : std::max(f.decimals, f.type == 'Y' ? 4 : 0));
+                    line += FormatDbfNumber(
+                        r.GetNumber(i),
+                        f.type == 'I' ? 0 : std::max(f.decimals, f.type == 'Y' ? 4 : 0));
                     break;
                 case 'L':
                     line += r.GetLogical(i) ? "true" : "false";
@@ -170,8 +182,8 @@ int Info(const Options& o) {
               << t.HeaderLength() << "\nrecord length " << t.RecordLength() << "\nrecords "
               << t.RecordCount() << "\nencrypted " << (t.Encrypted() ? "yes" : "no") << "\n";
     for (const TDbfField& f : t.Fields()) {
-        std::cout << f.ordinal << " " << f.name << " " << f.type << " " << f.width << " " << f.decimals
-                  << " @" << f.position << "\n";
+        std::cout << f.ordinal << " " << f.name << " " << f.type << " " << f.width << " "
+                  << f.decimals << " @" << f.position << "\n";
     }
     return 0;
 }

@@ -1,8 +1,7 @@
-#include "engine/CreateDbfDataSet.h"
-
 #include <gtest/gtest.h>
 
 #include "DbfTestSupport.h"
+#include "engine/CreateDbfDataSet.h"
 #include "engine/DbfRecordFile.h"
 
 namespace {
@@ -27,7 +26,8 @@ TEST(ParseCreateFields, InvalidFieldLists) {
         EXPECT_EQ(DbfMessageOf([&] { ParseCreateFields(lines); }), "Field list is invalid")
             << (lines.empty() ? "(empty)" : lines.back());
     }
-    const auto specs = ParseCreateFields({"NAME;C;10;0;", "price;n;15;2 ; ;", "BIG;C;300;0", "D;D;0;0"});
+    const auto specs =
+        ParseCreateFields({"NAME;C;10;0;", "price;n;15;2 ; ;", "BIG;C;300;0", "D;D;0;0"});
     ASSERT_EQ(specs.size(), 4u);
     EXPECT_EQ(specs[1].name, "price");
     EXPECT_EQ(specs[1].type, 'n');
@@ -54,7 +54,8 @@ TEST_F(CreateDbfDataSetTest, BuildersWriteVersionWidthsAndMemoFiles) {
         std::filesystem::create_directories(dir_);
         TCreateDbfDataSet create;
         create.DBFType = c.type;
-        create.CreateFields = {"name;c;300;5", "info;m;4;2", "born;d;3;0", "ok;l;9;0", "sum;n;12;3"};
+        create.CreateFields = {"name;c;300;5", "info;m;4;2", "born;d;3;0", "ok;l;9;0",
+                               "sum;n;12;3"};
         ASSERT_TRUE(create.BuildTableFile(Path("T")));
         const std::string bytes = ReadFileBytes(Path("T.DBF"));
         EXPECT_EQ(static_cast<unsigned char>(bytes[0]), c.version);

@@ -66,8 +66,8 @@ TEST_F(DbfEncryptionTest, SetPasswordEnciphersRecordsDescriptorsAndMemos) {
     EXPECT_EQ(bytes[4], 3);                                  // count readable
     EXPECT_EQ(bytes.back(), 0x1A);                           // end mark in clear
     EXPECT_EQ(bytes[32 + 3 * 32], 0x0D);                     // terminator in clear
-    EXPECT_EQ(bytes.find("NAME"), std::string::npos);         // descriptors enciphered
-    EXPECT_EQ(bytes.find("plain name"), std::string::npos);   // records enciphered
+    EXPECT_EQ(bytes.find("NAME"), std::string::npos);        // descriptors enciphered
+    EXPECT_EQ(bytes.find("plain name"), std::string::npos);  // records enciphered
     const std::string fpt = ReadFileBytes(Path("P.FPT"));
     EXPECT_EQ(fpt.find("secret memo"), std::string::npos);
     EXPECT_EQ(fpt.substr(512, 8), std::string("\0\0\0\x01\0\0\0\x0D", 8));  // block header in clear

@@ -1,5 +1,3 @@
-#include "engine/DbfFieldCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "DbfTestSupport.h"
 #include "engine/DbfDate.h"
+#include "engine/DbfFieldCodec.h"
 #include "engine/DbfText.h"
 
 namespace {
@@ -34,9 +33,9 @@ TEST(DbfFieldCodec, NumbersAreRightAlignedInTheFieldFormat) {
         const char* stored;
     };
     const Case cases[] = {
-        {5, 2, 0.125, " 0.13"}, {3, 0, -5, " -5"},         {6, 0, 0, "     0"},
-        {15, 2, 0, "           0.00"}, {4, 1, -9.95, "-9.9"}, {10, 0, 1234567890, "1234567890"},
-        {6, 0, 2.5, "     3"},  {6, 2, -0.004, "  0.00"},
+        {5, 2, 0.125, " 0.13"},        {3, 0, -5, " -5"},        {6, 0, 0, "     0"},
+        {15, 2, 0, "           0.00"}, {4, 1, -9.95, "-9.9"},    {10, 0, 1234567890, "1234567890"},
+        {6, 0, 2.5, "     3"},         {6, 2, -0.004, "  0.00"},
     };
     for (const auto& c : cases) {
         OneField f("PRICE", 'N', c.width, c.decimals);
@@ -132,8 +131,8 @@ TEST(DbfFieldCodec, FormattedTextInAndOut) {
         char type;
         int width, decimals;
         const char* text;
-        const char* stored;    // after PutFieldFormatted
-        const char* shown;     // GetFieldFormatted
+        const char* stored;  // after PutFieldFormatted
+        const char* shown;   // GetFieldFormatted
     };
     const Case cases[] = {
         {'C', 6, 0, "ab", "ab    ", "ab"},
@@ -157,7 +156,8 @@ TEST(DbfFieldCodec, FormattedTextInAndOut) {
         OneField f("F", c.type, c.width, c.decimals);
         PutFieldFormatted(f.field, f.record.data(), c.text);
         EXPECT_EQ(f.Bytes(), c.stored) << c.type << " '" << c.text << "'";
-        EXPECT_EQ(GetFieldFormatted(f.field, f.record.data(), "T"), c.shown) << c.type << " " << c.text;
+        EXPECT_EQ(GetFieldFormatted(f.field, f.record.data(), "T"), c.shown)
+            << c.type << " " << c.text;
     }
     OneField l("OK", 'L', 1);
     EXPECT_EQ(DbfMessageOf([&] { PutFieldFormatted(l.field, l.record.data(), "x"); }),

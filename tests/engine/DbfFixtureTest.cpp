@@ -46,7 +46,8 @@ void CheckAgainstManifest(const std::string& table, const std::string& manifestN
                 case 'M': {
                     const std::string memo = r.GetMemo(index);
                     got = StoredToUtf8(memo, true);
-                    while (!got.empty() && got.back() == ' ') got.pop_back();  // as the manifest shows it
+                    while (!got.empty() && got.back() == ' ')
+                        got.pop_back();  // as the manifest shows it
                     want = value.text;
                     if (rec["values"].Has(name + "_bytes")) {
                         EXPECT_EQ(memo.size(), rec["values"][name + "_bytes"].number) << recNo;
@@ -82,8 +83,14 @@ void CheckAgainstManifest(const std::string& table, const std::string& manifestN
     EXPECT_EQ(failures, 0);
 }
 
-TEST(DbfFixture, PriceSmall) { CheckAgainstManifest("price_small.dbf", "price_small.manifest.json"); }
-TEST(DbfFixture, PriceMedium) { CheckAgainstManifest("price_medium.dbf", "price_medium.manifest.json"); }
-TEST(DbfFixture, MemoTable) { CheckAgainstManifest("memo.dbf", "memo.manifest.json"); }
+TEST(DbfFixture, PriceSmall) {
+    CheckAgainstManifest("price_small.dbf", "price_small.manifest.json");
+}
+TEST(DbfFixture, PriceMedium) {
+    CheckAgainstManifest("price_medium.dbf", "price_medium.manifest.json");
+}
+TEST(DbfFixture, MemoTable) {
+    CheckAgainstManifest("memo.dbf", "memo.manifest.json");
+}
 
 }  // namespace

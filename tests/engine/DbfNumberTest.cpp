@@ -1,9 +1,9 @@
-#include "engine/DbfNumber.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <limits>
+
+#include "engine/DbfNumber.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST(DbfNumber, FormatsWithFixedDecimalsRoundingHalfAwayFromZero) {
         {0.49, 0, "0"},
         {-0.001, 2, "0.00"},  // rounds to zero: no sign
         {1234567.891, 2, "1234567.89"},
-        {9.995, 2, "9.99"},   // 9.99499999999999922 at 18 digits: below the half
-        {0.285, 2, "0.28"},   // 0.284999999999999976 (15 digits would say 0.285)
+        {9.995, 2, "9.99"},  // 9.99499999999999922 at 18 digits: below the half
+        {0.285, 2, "0.28"},  // 0.284999999999999976 (15 digits would say 0.285)
         {9.9951, 2, "10.00"},
         {99.5, 0, "100"},
         {123456789012.34, 2, "123456789012.34"},
@@ -52,11 +52,11 @@ TEST(DbfNumber, ParsesDecimalTextOnly) {
         double value;
     };
     const Case cases[] = {
-        {"0", true, 0},        {"-5", true, -5},         {"+7", true, 7},       {"89.90", true, 89.9},
-        {".5", true, 0.5},     {"5.", true, 5},          {"1e3", true, 1000},   {"1E+3", true, 1000},
-        {"-2.5e-1", true, -0.25}, {"", false, 0},        {"-", false, 0},       {".", false, 0},
-        {"1,5", false, 0},     {"1 5", false, 0},        {"inf", false, 0},     {"nan", false, 0},
-        {"--1", false, 0},     {"1.2.3", false, 0},      {"1e", false, 0},      {"0x10", false, 0},
+        {"0", true, 0},           {"-5", true, -5},    {"+7", true, 7},     {"89.90", true, 89.9},
+        {".5", true, 0.5},        {"5.", true, 5},     {"1e3", true, 1000}, {"1E+3", true, 1000},
+        {"-2.5e-1", true, -0.25}, {"", false, 0},      {"-", false, 0},     {".", false, 0},
+        {"1,5", false, 0},        {"1 5", false, 0},   {"inf", false, 0},   {"nan", false, 0},
+        {"--1", false, 0},        {"1.2.3", false, 0}, {"1e", false, 0},    {"0x10", false, 0},
         {"*****", false, 0},
     };
     for (const auto& c : cases) {

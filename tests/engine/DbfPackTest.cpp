@@ -36,8 +36,10 @@ TEST_F(DbfPackTest, PackKeepsUndeletedRecordsInOrder) {
             t.Close();
         }
         t.Open(Path("T.DBF"), true, true, key);
-        EXPECT_EQ(DbfMessageOf([&] { t.Pack(); }), "Pack requires full access to file " + Path("T.DBF"));
-        EXPECT_EQ(DbfMessageOf([&] { t.Zap(); }), "Zap requires full access to file " + Path("T.DBF"));
+        EXPECT_EQ(DbfMessageOf([&] { t.Pack(); }),
+                  "Pack requires full access to file " + Path("T.DBF"));
+        EXPECT_EQ(DbfMessageOf([&] { t.Zap(); }),
+                  "Zap requires full access to file " + Path("T.DBF"));
         t.Close();
         t.Open(Path("T.DBF"), false, true, key);
         std::vector<std::pair<int, int>> progress;

@@ -1,5 +1,3 @@
-#include "engine/DbfRecordFile.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
+#include "engine/DbfRecordFile.h"
 #include "engine/RecordObserver.h"
 
 namespace {
@@ -40,7 +39,8 @@ protected:
 
 uint32_t Le32(const std::string& bytes, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
     return v;
 }
 
@@ -113,11 +113,22 @@ TEST_F(DbfRecordFileTest, OpenRefusesBadHeaders) {
     };
     const Case cases[] = {
         {"version 0x02", patched(0, 0x02), "Table Header for " + path + " is invalid"},
-        {"record length 0", [&] { auto b = patched(10, 0); b[11] = 0; return b; }(),
+        {"record length 0",
+         [&] {
+             auto b = patched(10, 0);
+             b[11] = 0;
+             return b;
+         }(),
          "Table Header for " + path + " is invalid"},
-        {"fields wider than the record", patched(10, 20), "Table Header for " + path + " is invalid"},
+        {"fields wider than the record", patched(10, 20),
+         "Table Header for " + path + " is invalid"},
         {"header length beyond the file", patched(9, 0x40), "Error on Read of file " + path},
-        {"header length without descriptors", [&] { auto b = patched(8, 33); b[9] = 0; return b; }(),
+        {"header length without descriptors",
+         [&] {
+             auto b = patched(8, 33);
+             b[9] = 0;
+             return b;
+         }(),
          "Table Header for " + path + " is invalid"},
         {"short header", good.substr(0, 20), "Error on Read of file " + path},
     };
@@ -171,11 +182,13 @@ TEST_F(DbfRecordFileTest, NavigationAndRecordNumbers) {
 struct RecordingObserver : TRecordObserver {
     std::vector<std::string> events;
     void RecordAppended(int recNo, std::string_view record) override {
-        events.push_back("append " + std::to_string(recNo) + " " + std::string(record.substr(1, 4)));
+        events.push_back("append " + std::to_string(recNo) + " " +
+                         std::string(record.substr(1, 4)));
     }
     void RecordUpdated(int recNo, std::string_view oldRecord, std::string_view newRecord) override {
-        events.push_back("update " + std::to_string(recNo) + " " + std::string(oldRecord.substr(0, 5)) +
-                         "->" + std::string(newRecord.substr(0, 5)));
+        events.push_back("update " + std::to_string(recNo) + " " +
+                         std::string(oldRecord.substr(0, 5)) + "->" +
+                         std::string(newRecord.substr(0, 5)));
     }
 };
 
@@ -287,7 +300,12 @@ TEST_F(DbfRecordFileTest, ScanVisitsEveryRecordInChunks) {
     EXPECT_EQ(sum, 20000.0 * 20001 / 2);
     EXPECT_EQ(t.RecNo(), 5);
     int last = 0;
-    t.ForEachRecord([&](int recNo, std::string_view) { last = recNo; return recNo < 15; }, 10, 30);
+    t.ForEachRecord(
+        [&](int recNo, std::string_view) {
+            last = recNo;
+            return recNo < 15;
+        },
+        10, 30);
     EXPECT_EQ(last, 15);
 }
 

@@ -3,13 +3,12 @@
 // test, whole-file reads and writes, and catching an engine message.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/Exception.h"
 

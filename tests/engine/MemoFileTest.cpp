@@ -1,10 +1,9 @@
-#include "engine/MemoFile.h"
-
 #include <gtest/gtest.h>
 
 #include "DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfRecordFile.h"
+#include "engine/MemoFile.h"
 
 namespace {
 
@@ -99,7 +98,8 @@ TEST_F(MemoFileTest, DamagedNextFreePointerNeitherOverwritesNorInflates) {
     auto& r = table_.Current();
     r.PutMemo(1, "first memo");
     table_.Update(1);
-    for (const std::string& pointer : {std::string("\0\0\0\x08", 4), std::string("\x7F\0\0\0", 4)}) {
+    for (const std::string& pointer :
+         {std::string("\0\0\0\x08", 4), std::string("\x7F\0\0\0", 4)}) {
         std::string fpt = ReadFileBytes(Path("M.FPT"));
         fpt.replace(0, 4, pointer);
         WriteFileBytes(Path("M.FPT"), fpt);

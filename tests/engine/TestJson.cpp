@@ -62,21 +62,33 @@ struct Parser {
             if (i >= s.size()) Fail();
             c = s[i++];
             switch (c) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
                 case 'u': {
                     char32_t cp = Hex4();
-                    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') {
+                    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i] == '\\' &&
+                        s[i + 1] == 'u') {
                         i += 2;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (Hex4() - 0xDC00);
                     }
                     PutUtf8(out, cp);
                     break;
                 }
-                default: out += c;
+                default:
+                    out += c;
             }
         }
         if (i >= s.size()) Fail();
@@ -121,7 +133,9 @@ struct Parser {
             i += 4;
         } else {
             const size_t start = i;
-            while (i < s.size() && std::string_view("+-0123456789.eE").find(s[i]) != std::string_view::npos) ++i;
+            while (i < s.size() &&
+                   std::string_view("+-0123456789.eE").find(s[i]) != std::string_view::npos)
+                ++i;
             v.kind = TestJson::Kind::Number;
             v.text = std::string(s.substr(start, i - start));
             const auto res = std::from_chars(s.data() + start, s.data() + i, v.number);
