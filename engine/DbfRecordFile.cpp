@@ -276,8 +276,9 @@ bool TDbfRecordFile::Last() {
 }
 
 bool TDbfRecordFile::Next() {
-    if (eof_ && recNo_ > count_ && count_ > 0) RefreshHeader();
-    return Go(std::min(recNo_, count_) + 1);
+    // Past the end stays there; before the first record goes to record 1.
+    if (eof_ && recNo_ > 0) return false;
+    return Go(recNo_ + 1);
 }
 
 bool TDbfRecordFile::Prior() {

@@ -252,6 +252,14 @@ TEST_F(DbfRecordFileTest, SharedTablesSeeEachOthersWritesAndLocks) {
     EXPECT_TRUE(b.ChangedByOthers());
     b.ClearChangedByOthers();
     EXPECT_FALSE(b.RefreshHeader());
+    // Reading past the known end finds records appended meanwhile.
+    ASSERT_TRUE(b.Go(2));
+    AppendRows(a, 1);
+    ASSERT_TRUE(b.Next());
+    EXPECT_EQ(b.RecNo(), 3);
+    EXPECT_FALSE(b.Next());
+    EXPECT_FALSE(b.Next());  // stays at the end
+    EXPECT_EQ(b.RecordCount(), 3);
 
     // Record and table locks exclude each other between two opens.
     ASSERT_TRUE(a.LockRecord(1));
