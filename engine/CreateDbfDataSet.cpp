@@ -24,43 +24,43 @@ bool ParseInteger(std::string_view text, int& value) {
     return res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
-TDbfFieldSpec ParseLine(std::string_view line) {
+TDbfFieldDef ParseLine(std::string_view line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == ';')) line.remove_suffix(1);
     const size_t nameEnd = line.find(';');
     if (nameEnd == std::string_view::npos || nameEnd == 0) Invalid();
-    TDbfFieldSpec spec;
-    spec.name = Utf8ToCp1251(line.substr(0, nameEnd));
+    TDbfFieldDef def;
+    def.name = Utf8ToCp1251(line.substr(0, nameEnd));
     // Type: exactly one character followed by ";".
     if (nameEnd + 2 >= line.size() || line[nameEnd + 2] != ';') Invalid();
-    spec.type = line[nameEnd + 1];
+    def.type = line[nameEnd + 1];
     const size_t widthStart = nameEnd + 3;
     const size_t widthEnd = line.find(';', widthStart);
     if (widthEnd == std::string_view::npos) Invalid();
-    if (!ParseInteger(line.substr(widthStart, widthEnd - widthStart), spec.width)) Invalid();
-    if (!ParseInteger(line.substr(widthEnd + 1, 3), spec.decimals)) Invalid();
+    if (!ParseInteger(line.substr(widthStart, widthEnd - widthStart), def.width)) Invalid();
+    if (!ParseInteger(line.substr(widthEnd + 1, 3), def.decimals)) Invalid();
     // Widths a descriptor cannot hold would make a table nobody can read.
-    const char type = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(spec.type)));
+    const char type = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(def.type)));
     const bool fixedWidth = type == 'D' || type == 'L' || type == 'M' || type == 'B' || type == 'G';
     const int maxWidth = type == 'C' ? 65535 : 255;
-    if (!fixedWidth && (spec.width < 1 || spec.width > maxWidth)) Invalid();
-    if (spec.decimals < 0 || spec.decimals > 255) Invalid();
-    return spec;
+    if (!fixedWidth && (def.width < 1 || def.width > maxWidth)) Invalid();
+    if (def.decimals < 0 || def.decimals > 255) Invalid();
+    return def;
 }
 
 }  // namespace
 
-std::vector<TDbfFieldSpec> ParseCreateFields(const std::vector<std::string>& lines) {
+std::vector<TDbfFieldDef> ParseCreateFields(const std::vector<std::string>& lines) {
     if (lines.empty()) Invalid();
-    std::vector<TDbfFieldSpec> specs;
+    std::vector<TDbfFieldDef> defs;
     std::set<std::string> names;
     for (const std::string& line : lines) {
-        TDbfFieldSpec spec = ParseLine(line);
+        TDbfFieldDef def = ParseLine(line);
         // Names are stored cut to ten characters: compare them that way.
-        const std::string key = AnsiUpper(spec.name).substr(0, TDbfField::kMaxNameLength);
+        const std::string key = AnsiUpper(def.name).substr(0, TDbfField::kMaxNameLength);
         if (!names.insert(key).second) Invalid();
-        specs.push_back(std::move(spec));
+        defs.push_back(std::move(def));
     }
-    return specs;
+    return defs;
 }
 
 bool TCreateDbfDataSet::BuildTableFile(const std::string& fileName) const {
@@ -71,7 +71,7 @@ bool TCreateDbfDataSet::BuildTableFile(const std::string& fileName) const {
             return false;
         }
     }
-    const std::vector<TDbfFieldSpec> specs = ParseCreateFields(CreateFields);
+    const std::vector<TDbfFieldDef> defs = ParseCreateFields(CreateFields);
     std::unique_ptr<TDbfBuilder> builder;
     switch (DBFType) {
         case TDbfTypes::Clipper:
@@ -85,7 +85,7 @@ bool TCreateDbfDataSet::BuildTableFile(const std::string& fileName) const {
             builder = std::make_unique<TFoxBuilder>();
             break;
     }
-    for (const TDbfFieldSpec& spec : specs) builder->AddField(spec);
+    for (const TDbfFieldDef& def : defs) builder->AddField(def);
     builder->Build(path);
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Creating a table from a list of field specifications, one per line of the
+// Creating a table from a list of field definitions, one per line of the
 // form NAME;T;LEN;DEC. This is the file-creating core of table creation; the
 // dataset wraps it (file name from its folder and table name) and opens the
 // dataset afterwards.
@@ -17,7 +17,7 @@ enum class TDbfTypes { Clipper, DBaseIII, DBaseIV, FoxPro2 };
 // the integer before the next ";" and the decimals the integer of the next up
 // to three characters. An empty list, a malformed line or a repeated name
 // (compared upper-cased) raises "Field list is invalid".
-std::vector<TDbfFieldSpec> ParseCreateFields(const std::vector<std::string>& lines);
+std::vector<TDbfFieldDef> ParseCreateFields(const std::vector<std::string>& lines);
 
 class TCreateDbfDataSet {
 public:

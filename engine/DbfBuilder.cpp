@@ -7,12 +7,12 @@
 #include "engine/Exception.h"
 #include "engine/FileNameCase.h"
 
-void TDbfBuilder::AddField(const TDbfFieldSpec& spec) {
+void TDbfBuilder::AddField(const TDbfFieldDef& def) {
     TDbfField field;
-    field.name = AnsiUpper(spec.name).substr(0, TDbfField::kMaxNameLength);
-    field.type = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(spec.type)));
-    field.width = spec.width;
-    field.decimals = spec.decimals;
+    field.name = AnsiUpper(def.name).substr(0, TDbfField::kMaxNameLength);
+    field.type = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(def.type)));
+    field.width = def.width;
+    field.decimals = def.decimals;
     switch (field.type) {
         case 'B':
         case 'G':

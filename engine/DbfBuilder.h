@@ -1,5 +1,5 @@
 #pragma once
-// Writers of new, empty tables. A builder collects field specifications,
+// Writers of new, empty tables. A builder collects field definitions,
 // normalises them as tables are created (names upper-cased and cut to ten
 // characters, fixed widths for D, L and memo fields, C widths above 255
 // spilling into the decimal byte) and writes the table file, plus an empty
@@ -14,7 +14,7 @@
 #include "engine/MemoFile.h"
 
 // One line of a field list: NAME;T;LEN;DEC.
-struct TDbfFieldSpec {
+struct TDbfFieldDef {
     std::string name;  // stored bytes
     char type = 'C';
     int width = 0;
@@ -26,7 +26,7 @@ public:
     virtual ~TDbfBuilder() = default;
 
     // Adds a field in record order, normalised.
-    void AddField(const TDbfFieldSpec& spec);
+    void AddField(const TDbfFieldDef& def);
     const std::vector<TDbfField>& Fields() const { return fields_; }
     bool HasMemo() const { return hasMemo_; }
     int RecordLength() const { return recordLength_; }

@@ -26,14 +26,14 @@ TEST(ParseCreateFields, InvalidFieldLists) {
         EXPECT_EQ(DbfMessageOf([&] { ParseCreateFields(lines); }), "Field list is invalid")
             << (lines.empty() ? "(empty)" : lines.back());
     }
-    const auto specs =
+    const auto defs =
         ParseCreateFields({"NAME;C;10;0;", "price;n;15;2 ; ;", "BIG;C;300;0", "D;D;0;0"});
-    ASSERT_EQ(specs.size(), 4u);
-    EXPECT_EQ(specs[1].name, "price");
-    EXPECT_EQ(specs[1].type, 'n');
-    EXPECT_EQ(specs[1].width, 15);
-    EXPECT_EQ(specs[1].decimals, 2);
-    EXPECT_EQ(specs[2].width, 300);
+    ASSERT_EQ(defs.size(), 4u);
+    EXPECT_EQ(defs[1].name, "price");
+    EXPECT_EQ(defs[1].type, 'n');
+    EXPECT_EQ(defs[1].width, 15);
+    EXPECT_EQ(defs[1].decimals, 2);
+    EXPECT_EQ(defs[2].width, 300);
 }
 
 TEST_F(CreateDbfDataSetTest, BuildersWriteVersionWidthsAndMemoFiles) {
