@@ -58,6 +58,7 @@ public:
     // "Error in Unlock of file %s" when the system refuses.
     void Unlock();
     bool Locked() const { return lockCount_ > 0; }
+    int LockCount() const { return lockCount_; }
     bool IsLocked(uint64_t offset, uint64_t length) const {
         return lockCount_ > 0 && lockOffset_ == offset && lockLength_ == length;
     }

@@ -1,0 +1,532 @@
+#include "engine/DbfRecordFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "engine/AnsiText.h"
+#include "engine/DbfCipher.h"
+#include "engine/DbfDate.h"
+#include "engine/DbfFieldCodec.h"
+#include "engine/DbfNumber.h"
+#include "engine/Exception.h"
+#include "engine/FileNameCase.h"
+#include "engine/MessageFormat.h"
+#include "engine/RecordObserver.h"
+
+namespace {
+
+constexpr char kEofMark = 0x1A;
+constexpr char kTerminator = 0x0D;
+constexpr size_t kScanChunkBytes = 256 * 1024;
+
+// ((hour x 64 + minute) x 64 + second) x 1024 + millisecond of the local time.
+uint32_t ChangeStampNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    return ((static_cast<uint32_t>(local.tm_hour) * 64 + static_cast<uint32_t>(local.tm_min)) * 64 +
+            static_cast<uint32_t>(local.tm_sec)) *
+               1024 +
+           static_cast<uint32_t>(ms);
+}
+
+std::string_view TrimName(std::string_view name) {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
+}
+
+bool SameFieldName(std::string_view a, std::string_view b) {
+    a = TrimName(a);
+    b = TrimName(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AnsiUpperChar(static_cast<unsigned char>(a[i])) !=
+            AnsiUpperChar(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TDbfRecordFile::TDbfRecordFile() : current_(*this, nullptr, true) {}
+
+TDbfRecordFile::~TDbfRecordFile() {
+    CloseQuietly();
+}
+
+void TDbfRecordFile::CloseQuietly() noexcept {
+    try {
+        Close();
+    } catch (...) {
+    }
+    if (file_) file_->Close();
+}
+
+void TDbfRecordFile::Fail(const char* format) const {
+    throw EDbfError(FormatMessage(format, fileName_.c_str()));
+}
+
+void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
+                          std::string_view encryptionKey, TLockProtocol protocol) {
+    Close();
+    fileName_ = TableFilePath(path);
+    tableName_ = TableNameOf(fileName_);
+    protocol_ = protocol;
+    file_ = std::make_unique<TDiskFile>(fileName_);
+    file_->Open(shared, readWrite);
+    try {
+        char raw[TDbfHeader::kSize];
+        if (file_->ReadAt(0, raw, sizeof raw) != sizeof raw ||
+            !TDbfHeader::DecodeFrom(std::string_view(raw, sizeof raw), header_)) {
+            Fail("Error on Read of file %s");
+        }
+        if (!IsAcceptedDbfVersion(header_.version)) Fail("Table Header for %s is invalid");
+        if (header_.encrypted != 0 && encryptionKey.empty()) {
+            throw EDbfEncryption(
+                FormatMessage("No Password for encrypted file %s", fileName_.c_str()));
+        }
+        if (header_.encrypted == 0 && !encryptionKey.empty()) {
+            throw EDbfEncryption(
+                FormatMessage("A Password is included for unencrypted file %s", fileName_.c_str()));
+        }
+        encrypted_ = !encryptionKey.empty();
+        readKey_.assign(encryptionKey);
+        writeKey_.assign(encryptionKey);
+        if (header_.recordLength == 0) Fail("Table Header for %s is invalid");
+        UpdateCipherMasks();
+        ReadDescriptors();
+        RecountFromSize();
+        seenCount_ = count_;
+        seenStamp_ = header_.changeStamp;
+        changedByOthers_ = false;
+        headerDirty_ = false;
+        const size_t length = header_.recordLength;
+        record_.assign(length + 1, ' ');
+        old_.assign(length + 1, ' ');
+        scratch_.assign(length + 1, ' ');
+        changed_.assign(fields_.size(), 0);
+        modified_ = false;
+        current_ = TDbfRecordView(*this, record_.data(), true);
+        memo_.reset();
+        GoBeforeFirst();
+    } catch (...) {
+        file_->Close();
+        file_.reset();
+        fields_.clear();
+        throw;
+    }
+}
+
+void TDbfRecordFile::ReadDescriptors() {
+    const int extra = header_.version == kVisualFoxVersion ? kBacklinkSize : 0;
+    const int areaSize = static_cast<int>(header_.headerLength) - 33 - extra;
+    if (areaSize < static_cast<int>(TDbfField::kDescriptorSize))
+        Fail("Table Header for %s is invalid");
+    std::string area(static_cast<size_t>(areaSize), '\0');
+    file_->ReadExactAt(TDbfHeader::kSize, area.data(), area.size());
+    DbfCipher(readKey_, area.data(), area.size());
+
+    fields_.clear();
+    int position = 1;
+    for (size_t at = 0; at + TDbfField::kDescriptorSize <= area.size();
+         at += TDbfField::kDescriptorSize) {
+        if (area[at] == kTerminator) break;
+        TDbfField field;
+        TDbfField::DecodeDescriptor(std::string_view(area).substr(at, TDbfField::kDescriptorSize),
+                                    field);
+        field.position = position;
+        field.ordinal = static_cast<int>(fields_.size()) + 1;
+        field.SetVersion(header_.version);
+        position += field.width;
+        fields_.push_back(std::move(field));
+    }
+    if (encrypted_ && position != header_.recordLength) {
+        fields_.clear();
+        throw EDbfEncryption(
+            FormatMessage("Invalid Password for encrypted file %s", fileName_.c_str()));
+    }
+    // Every field must lie inside the record.
+    if (fields_.empty() || position > header_.recordLength) {
+        fields_.clear();
+        Fail("Table Header for %s is invalid");
+    }
+}
+
+void TDbfRecordFile::UpdateCipherMasks() {
+    readMask_ = TDbfCipherMask(readKey_, header_.recordLength);
+    writeMask_ = TDbfCipherMask(writeKey_, header_.recordLength);
+}
+
+void TDbfRecordFile::RecountFromSize() {
+    const int64_t size = file_->Size();
+    const int64_t body = size - header_.headerLength;
+    const int64_t count = body > 0 ? body / header_.recordLength : 0;
+    count_ = static_cast<int>(std::min<int64_t>(count, INT32_MAX - 1));
+}
+
+void TDbfRecordFile::Close() {
+    if (!file_) return;
+    std::exception_ptr failure;
+    try {
+        if (file_->IsOpen() && headerDirty_ && file_->ReadWrite()) {
+            while (file_->Locked()) file_->Unlock();
+            WriteHeader();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (memo_) memo_->Close();
+    memo_.reset();
+    file_->Close();
+    file_.reset();
+    fields_.clear();
+    headerDirty_ = false;
+    count_ = 0;
+    recNo_ = 0;
+    eof_ = bof_ = true;
+    if (failure) std::rethrow_exception(failure);
+}
+
+int TDbfRecordFile::FindField(std::string_view name) const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (SameFieldName(fields_[i].name, name)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool TDbfRecordFile::HasMemoFields() const {
+    for (const auto& f : fields_) {
+        if (f.type == 'M' || f.type == 'G' || (f.type == 'B' && !f.binary)) return true;
+    }
+    return false;
+}
+
+void TDbfRecordFile::NoteFieldChanged(int index) {
+    if (index >= 0 && static_cast<size_t>(index) < changed_.size())
+        changed_[static_cast<size_t>(index)] = 1;
+    modified_ = true;
+}
+
+void TDbfRecordFile::ClearChanges() {
+    std::fill(changed_.begin(), changed_.end(), 0);
+    modified_ = false;
+}
+
+// ---- reading -------------------------------------------------------------
+
+void TDbfRecordFile::ReadRecordInto(int recNo, char* buffer) const {
+    const size_t length = header_.recordLength;
+    if (file_->ReadAt(RecordOffset(recNo), buffer, length) != length)
+        Fail("Error on Read of file %s");
+    readMask_.Apply(buffer, buffer, length);
+}
+
+bool TDbfRecordFile::Go(int recNo) {
+    if (!Active()) Fail("Error on Read of file %s");
+    if (recNo > count_) RefreshHeader();
+    if (recNo == count_ + 1) {
+        recNo_ = count_ + 1;
+        eof_ = true;
+        bof_ = count_ == 0;
+        return false;
+    }
+    if (recNo < 1 || recNo > count_) {
+        throw EDbfError(
+            FormatMessage("Record number %d is not in table %s", recNo, fileName_.c_str()));
+    }
+    ReadRecordInto(recNo, scratch_.data());
+    std::memcpy(record_.data(), scratch_.data(), header_.recordLength);
+    std::memcpy(old_.data(), scratch_.data(), header_.recordLength);
+    recNo_ = recNo;
+    eof_ = bof_ = false;
+    ClearChanges();
+    return true;
+}
+
+void TDbfRecordFile::GoBeforeFirst() {
+    recNo_ = 0;
+    bof_ = true;
+    eof_ = count_ == 0;
+}
+
+bool TDbfRecordFile::First() {
+    if (count_ == 0) RefreshHeader();
+    if (count_ == 0) {
+        GoBeforeFirst();
+        return false;
+    }
+    return Go(1);
+}
+
+bool TDbfRecordFile::Last() {
+    if (count_ == 0) RefreshHeader();
+    if (count_ == 0) {
+        GoBeforeFirst();
+        return false;
+    }
+    return Go(count_);
+}
+
+bool TDbfRecordFile::Next() {
+    // Past the end stays there; before the first record goes to record 1.
+    if (eof_ && recNo_ > 0) return false;
+    return Go(recNo_ + 1);
+}
+
+bool TDbfRecordFile::Prior() {
+    if (recNo_ <= 1) {
+        recNo_ = 0;
+        bof_ = true;
+        eof_ = count_ == 0;
+        return false;
+    }
+    return Go(std::min(recNo_ - 1, count_));
+}
+
+void TDbfRecordFile::ReRead() {
+    if (recNo_ >= 1 && recNo_ <= count_) Go(recNo_);
+}
+
+void TDbfRecordFile::ForEachRecord(const RecordVisitor& visit, int from, int to) {
+    if (!Active()) return;
+    RefreshHeader();
+    from = std::max(from, 1);
+    to = std::min(to, count_);
+    if (from > to) return;
+    const size_t length = header_.recordLength;
+    const size_t perChunk = std::max<size_t>(1, kScanChunkBytes / length);
+    std::vector<char> chunk(perChunk * length);
+    for (int first = from; first <= to;) {
+        const size_t want = std::min<size_t>(perChunk, static_cast<size_t>(to - first) + 1);
+        const size_t got = file_->ReadAt(RecordOffset(first), chunk.data(), want * length) / length;
+        for (size_t i = 0; i < got; ++i) {
+            char* rec = chunk.data() + i * length;
+            readMask_.Apply(rec, rec, length);
+            if (!visit(first + static_cast<int>(i), std::string_view(rec, length))) return;
+        }
+        if (got < want) return;  // the file was cut meanwhile
+        first += static_cast<int>(got);
+    }
+}
+
+// ---- writing -------------------------------------------------------------
+
+void TDbfRecordFile::BlankRecord() {
+    BlankRecordBuffer(fields_.data(), FieldCount(), record_.data(), header_.recordLength);
+    ClearChanges();
+}
+
+void TDbfRecordFile::WriteRecordBytes(int recNo, const char* record, bool withEof) {
+    const size_t length = header_.recordLength;
+    writeMask_.Apply(record, scratch_.data(), length);
+    scratch_[length] = kEofMark;
+    file_->WriteAt(RecordOffset(recNo), scratch_.data(), withEof ? length + 1 : length);
+}
+
+void TDbfRecordFile::LockHeaderForAppend(bool& locked) {
+    locked = false;
+    if (!file_->Shared() || TableLocked()) return;
+    // Another region of ours (a record lock) rules the header lock out: one
+    // region per open file.
+    if (file_->Locked()) Fail("Can not Lock file %s");
+    const TLockRegion region = HeaderLockRegion(protocol_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (file_->Lock(region.offset, region.length)) {
+            locked = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Fail("Can not Lock file %s");
+}
+
+void TDbfRecordFile::AfterWrite() {
+    if (autoFlush) FlushFiles();
+}
+
+int TDbfRecordFile::Append() {
+    if (!Active() || !file_->ReadWrite()) Fail("Error writing to %s");
+    bool locked;
+    LockHeaderForAppend(locked);
+    int recNo;
+    try {
+        RefreshHeader();
+        record_[0] = ' ';
+        recNo = count_ + 1;
+        WriteRecordBytes(recNo, record_.data(), true);
+        count_ = recNo;
+        headerDirty_ = true;
+        WriteHeader();
+    } catch (...) {
+        if (locked) file_->Unlock();
+        throw;
+    }
+    if (locked) file_->Unlock();
+    recNo_ = recNo;
+    eof_ = bof_ = false;
+    std::memcpy(old_.data(), record_.data(), header_.recordLength);
+    ClearChanges();
+    const std::string_view rec(record_.data(), header_.recordLength);
+    for (TRecordObserver* observer : observers_) observer->RecordAppended(recNo, rec);
+    AfterWrite();
+    return recNo;
+}
+
+void TDbfRecordFile::Update(int recNo) {
+    if (!Active() || !file_->ReadWrite()) Fail("Error writing to %s");
+    RefreshHeader();
+    if (recNo < 1 || recNo > count_) {
+        Append();
+        return;
+    }
+    std::vector<char> before;
+    if (recNo != recNo_) {
+        before.resize(header_.recordLength);
+        ReadRecordInto(recNo, before.data());
+    }
+    WriteRecordBytes(recNo, record_.data(), false);
+    headerDirty_ = true;
+    WriteHeader();
+    const size_t length = header_.recordLength;
+    const std::string_view oldRec = before.empty() ? std::string_view(old_.data(), length)
+                                                   : std::string_view(before.data(), length);
+    const std::string_view newRec(record_.data(), length);
+    for (TRecordObserver* observer : observers_) observer->RecordUpdated(recNo, oldRec, newRec);
+    if (recNo == recNo_) {
+        std::memcpy(old_.data(), record_.data(), length);
+        ClearChanges();
+    }
+    AfterWrite();
+}
+
+void TDbfRecordFile::MarkDeleted() {
+    if (recNo_ < 1 || recNo_ > count_) {
+        throw EDbfError(
+            FormatMessage("Record number %d is not in table %s", recNo_, fileName_.c_str()));
+    }
+    record_[0] = '*';
+    Update(recNo_);
+}
+
+void TDbfRecordFile::Recall() {
+    if (recNo_ < 1 || recNo_ > count_) {
+        throw EDbfError(
+            FormatMessage("Record number %d is not in table %s", recNo_, fileName_.c_str()));
+    }
+    record_[0] = ' ';
+    Update(recNo_);
+}
+
+// ---- header --------------------------------------------------------------
+
+void TDbfRecordFile::WriteHeader() {
+    if (TableLocked()) return;
+    WriteHeaderNow();
+}
+
+void TDbfRecordFile::WriteHeaderNow() {
+    if (!Active() || !file_->ReadWrite() || !headerDirty_) return;
+    int year, month, day;
+    TDbfDate::Decode(TDbfDate::Today(), year, month, day);
+    header_.year = static_cast<uint8_t>(year % 100);
+    header_.month = static_cast<uint8_t>(month);
+    header_.day = static_cast<uint8_t>(day);
+    header_.recordCount = static_cast<uint32_t>(count_);
+    header_.encrypted = encrypted_ ? 1 : 0;
+    header_.changeStamp = ChangeStampNow();
+    header_.userId = userId;
+    header_.flags &= kFlagStructuralIndex | kFlagMemo | kFlagDatabase;
+    char raw[TDbfHeader::kSize];
+    header_.EncodeTo(raw);
+    file_->WriteAt(0, raw, sizeof raw);
+    headerDirty_ = false;
+    seenStamp_ = header_.changeStamp;
+    seenCount_ = count_;
+}
+
+bool TDbfRecordFile::RefreshHeader() {
+    if (!Active() || !file_->Shared()) return false;
+    char raw[TDbfHeader::kSize];
+    TDbfHeader disk;
+    if (file_->ReadAt(0, raw, sizeof raw) != sizeof raw ||
+        !TDbfHeader::DecodeFrom(std::string_view(raw, sizeof raw), disk)) {
+        Fail("Error on Read of file %s");
+    }
+    // The layout is ours to keep; take what other writers maintain.
+    header_.year = disk.year;
+    header_.month = disk.month;
+    header_.day = disk.day;
+    header_.recordCount = disk.recordCount;
+    header_.changeStamp = disk.changeStamp;
+    header_.userId = disk.userId;
+    RecountFromSize();
+    const bool changed = count_ != seenCount_ || disk.changeStamp != seenStamp_;
+    if (changed) {
+        changedByOthers_ = true;
+        seenCount_ = count_;
+        seenStamp_ = disk.changeStamp;
+    }
+    return changed;
+}
+
+void TDbfRecordFile::FlushFiles() {
+    if (!Active()) return;
+    file_->Flush();
+    if (memo_) memo_->Flush();
+}
+
+// ---- locks ---------------------------------------------------------------
+
+bool TDbfRecordFile::LockTable() {
+    if (!Active()) return false;
+    const TLockRegion region = TableLockRegion(protocol_);
+    return file_->Lock(region.offset, region.length);
+}
+
+bool TDbfRecordFile::TableLocked() const {
+    if (!file_) return false;
+    const TLockRegion region = TableLockRegion(protocol_);
+    return file_->IsLocked(region.offset, region.length);
+}
+
+void TDbfRecordFile::UnlockTable() {
+    if (!TableLocked()) return;
+    if (file_->LockCount() == 1) {
+        // The header write held back while the table was locked happens
+        // now, before other programs can look.
+        WriteHeaderNow();
+        file_->Unlock();
+        RefreshHeader();
+    } else {
+        file_->Unlock();
+    }
+}
+
+bool TDbfRecordFile::LockRecord(int recNo) {
+    if (!Active()) return false;
+    const TLockRegion region =
+        RecordLockRegion(protocol_, recNo, indexOpen, header_.headerLength, header_.recordLength);
+    return file_->Lock(region.offset, region.length);
+}
+
+void TDbfRecordFile::UnlockRecord() {
+    if (Active() && file_->Locked() && !TableLocked()) file_->Unlock();
+}
+
+void TDbfRecordFile::AddObserver(TRecordObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+        observers_.push_back(observer);
+    }
+}
+
+void TDbfRecordFile::RemoveObserver(TRecordObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+
+#include "engine/DbfNumber.h"
+
+namespace {
+
+TEST(DbfNumber, FormatsWithFixedDecimalsRoundingHalfAwayFromZero) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "0"},
+        {0, 2, "0.00"},
+        {-5, 0, "-5"},
+        {0.125, 2, "0.13"},
+        {-0.125, 2, "-0.13"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {0.5, 0, "1"},
+        {0.49, 0, "0"},
+        {-0.001, 2, "0.00"},  // rounds to zero: no sign
+        {1234567.891, 2, "1234567.89"},
+        {9.995, 2, "9.99"},  // 9.99499999999999922 at 18 digits: below the half
+        {0.285, 2, "0.28"},  // 0.284999999999999976 (15 digits would say 0.285)
+        {9.9951, 2, "10.00"},
+        {99.5, 0, "100"},
+        {123456789012.34, 2, "123456789012.34"},
+        {-999.99, 2, "-999.99"},
+        {0.01, 2, "0.01"},
+        {1e20, 0, "100000000000000000000"},
+        {1.5e-7, 3, "0.000"},
+        {5e-4, 3, "0.001"},
+        {89.9, 2, "89.90"},
+        {1.005, 2, "1.00"},  // 1.00499999999999989... stays below the half
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDbfNumber(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+    }
+    EXPECT_EQ(FormatDbfNumber(std::numeric_limits<double>::infinity(), 2), "");
+    EXPECT_EQ(FormatDbfNumber(std::numeric_limits<double>::quiet_NaN(), 2), "");
+}
+
+TEST(DbfNumber, ParsesDecimalTextOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},           {"-5", true, -5},    {"+7", true, 7},     {"89.90", true, 89.9},
+        {".5", true, 0.5},        {"5.", true, 5},     {"1e3", true, 1000}, {"1E+3", true, 1000},
+        {"-2.5e-1", true, -0.25}, {"", false, 0},      {"-", false, 0},     {".", false, 0},
+        {"1,5", false, 0},        {"1 5", false, 0},   {"inf", false, 0},   {"nan", false, 0},
+        {"--1", false, 0},        {"1.2.3", false, 0}, {"1e", false, 0},    {"0x10", false, 0},
+        {"*****", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        EXPECT_EQ(ParseDbfNumber(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(DbfNumber, IgnoresTheProcessLocale) {
+    const char* ok = std::setlocale(LC_ALL, "ru_RU.UTF-8");
+    if (ok == nullptr) ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(FormatDbfNumber(1234.5, 2), "1234.50");
+    double v = 0;
+    EXPECT_TRUE(ParseDbfNumber("1234.5", v));
+    EXPECT_EQ(v, 1234.5);
+    std::setlocale(LC_ALL, "C");
+    if (ok == nullptr) GTEST_SKIP() << "no comma locale installed";
+}
+
+}  // namespace
