@@ -41,8 +41,11 @@ std::vector<uint32_t> Order(TCdxTag& tag) {
 }
 
 TTestTable PriceTable(std::initializer_list<std::pair<const char*, const char*>> rows) {
-    TTestTable table("PRICE", {{"NAME", 'C', 20}, {"ORDER", 'N', 6}, {"DATEIN", 'D', 8},
-                               {"NEW", 'L', 1}, {"LONGNAME", 'C', 100}});
+    TTestTable table("PRICE", {{"NAME", 'C', 20},
+                               {"ORDER", 'N', 6},
+                               {"DATEIN", 'D', 8},
+                               {"NEW", 'L', 1},
+                               {"LONGNAME", 'C', 100}});
     for (const auto& [name, order] : rows) {
         std::string record = table.Blank();
         table.Put(record, "NAME", name);
@@ -59,12 +62,17 @@ TEST(CdxBuildTest, NewFileHasTheStructuralHeaderAndAnEmptyRootLeaf) {
     file.Close();
     const std::string bytes = ReadFile(folder.File("NEW.CDX"));
     ASSERT_EQ(bytes.size(), 1536u);
-    EXPECT_EQ(bytes.substr(0, 1024),
-              Bytes(1024, {{0, B({0x00, 0x04})}, {12, B({10})}, {14, B({0xE0, 0x01})},
-                           {504, B({1})}, {506, B({1})}, {510, B({1})}}));
-    EXPECT_EQ(bytes.substr(1024),
-              Bytes(512, {{0, B({3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE8,
-                                 0x01, 0xFF, 0xFF, 0, 0, 0x0F, 0x0F, 16, 4, 4, 3})}}));
+    EXPECT_EQ(bytes.substr(0, 1024), Bytes(1024, {{0, B({0x00, 0x04})},
+                                                  {12, B({10})},
+                                                  {14, B({0xE0, 0x01})},
+                                                  {504, B({1})},
+                                                  {506, B({1})},
+                                                  {510, B({1})}}));
+    EXPECT_EQ(
+        bytes.substr(1024),
+        Bytes(512,
+              {{0, B({3,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                      0xE8, 0x01, 0xFF, 0xFF, 0,    0,    0x0F, 0x0F, 16,   4,    4,    3})}}));
 }
 
 TEST(CdxBuildTest, FileWithOneTagByteForByte) {
@@ -76,29 +84,37 @@ TEST(CdxBuildTest, FileWithOneTagByteForByte) {
     const std::string bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 3072u);
     // Structural header: root 1024, key length 10, options 0xE0, no expressions.
-    EXPECT_EQ(bytes.substr(0, 1024),
-              Bytes(1024, {{0, B({0x00, 0x04})}, {12, B({10})}, {14, B({0xE0, 0x01})},
-                           {504, B({1})}, {506, B({1})}, {510, B({1})}}));
+    EXPECT_EQ(bytes.substr(0, 1024), Bytes(1024, {{0, B({0x00, 0x04})},
+                                                  {12, B({10})},
+                                                  {14, B({0xE0, 0x01})},
+                                                  {504, B({1})},
+                                                  {506, B({1})},
+                                                  {510, B({1})}}));
     // Structural root: one key "ORDER" (5 trailing blanks left out) pointing
     // at the tag header at 1536.
-    EXPECT_EQ(bytes.substr(1024, 512),
-              Bytes(512, {{0, B({3, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0,
-                                 0x01, 0xFF, 0xFF, 0, 0, 0x0F, 0x0F, 16, 4, 4, 3})},
-                          {24, B({0x00, 0x06, 0x50})},
-                          {507, "ORDER"}}));
+    EXPECT_EQ(
+        bytes.substr(1024, 512),
+        Bytes(512, {{0, B({3,    0,    1,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                           0xE0, 0x01, 0xFF, 0xFF, 0,    0,    0x0F, 0x0F, 16,   4,    4,    3})},
+                    {24, B({0x00, 0x06, 0x50})},
+                    {507, "ORDER"}}));
     // Tag header: root 2560, key length 8, compact + compound + FOR, pool
     // "ORDER\0ORDER>0\0".
-    EXPECT_EQ(bytes.substr(1536, 1024),
-              Bytes(1024, {{0, B({0x00, 0x0A})}, {12, B({8})}, {14, B({0x68, 0x01})},
-                           {504, B({6})}, {506, B({8})}, {510, B({6})},
-                           {512, std::string("ORDER\0ORDER>0\0", 14)}}));
+    EXPECT_EQ(bytes.substr(1536, 1024), Bytes(1024, {{0, B({0x00, 0x0A})},
+                                                     {12, B({8})},
+                                                     {14, B({0x68, 0x01})},
+                                                     {504, B({6})},
+                                                     {506, B({8})},
+                                                     {510, B({6})},
+                                                     {512, std::string("ORDER\0ORDER>0\0", 14)}}));
     // Root leaf: 2 (record 1) as C0 and seven zero bytes, 5 (record 3) as
     // C0 14 and six zero bytes, sharing its first byte.
-    EXPECT_EQ(bytes.substr(2560, 512),
-              Bytes(512, {{0, B({3, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0,
-                                 0x01, 0xFF, 0xFF, 0, 0, 0x0F, 0x0F, 16, 4, 4, 3})},
-                          {24, B({0x01, 0x00, 0x70, 0x03, 0x00, 0x61})},
-                          {510, B({0x14, 0xC0})}}));
+    EXPECT_EQ(
+        bytes.substr(2560, 512),
+        Bytes(512, {{0, B({3,    0,    2,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                           0xE0, 0x01, 0xFF, 0xFF, 0,    0,    0x0F, 0x0F, 16,   4,    4,    3})},
+                    {24, B({0x01, 0x00, 0x70, 0x03, 0x00, 0x61})},
+                    {510, B({0x14, 0xC0})}}));
 }
 
 TEST(CdxBuildTest, KeysOfEveryTypeComeInKeyOrder) {
@@ -107,8 +123,11 @@ TEST(CdxBuildTest, KeysOfEveryTypeComeInKeyOrder) {
         const char* order;
         const char* date;
         const char* isNew;
-    } rows[] = {{"-1", "20240115", "T"}, {"2", "", "F"},        {"0", "19991231", "T"},
-                {"0.5", "20240114", ""}, {"-0", "21001231", "F"}};
+    } rows[] = {{"-1", "20240115", "T"},
+                {"2", "", "F"},
+                {"0", "19991231", "T"},
+                {"0.5", "20240114", ""},
+                {"-0", "21001231", "F"}};
     for (const auto& row : rows) {
         std::string record = table.Blank();
         table.Put(record, "ORDER", row.order);
@@ -169,8 +188,7 @@ TEST(CdxBuildTest, KeyTypeAndLengthComeFromTheExpression) {
     TScratchFolder folder;
     const std::string path = folder.File("T.CDX");
     AddIndexTag(path, "NAME", "UPPER(LONGNAME)", "", true, false, false, compiler, table);
-    AddIndexTag(path, "ARCH", "STR(ORDER,8)+STR(ORDER,8)", "", true, false, false, compiler,
-                table);
+    AddIndexTag(path, "ARCH", "STR(ORDER,8)+STR(ORDER,8)", "", true, false, false, compiler, table);
     TCdxFile file(path);
     file.Open(false, false, &compiler);
     EXPECT_EQ(file.FindTag("NAME")->KeyType(), 'C');
@@ -232,7 +250,8 @@ TEST(CdxBuildTest, BuiltLeavesAreFilledToCapacity) {
     EXPECT_EQ(CheckCdxTag(tag, &table), std::vector<std::string>{});
     uint32_t offset = tag.Root();
     TCdxNode node;
-    for (file.ReadNode(offset, 100, ' ', node); !node.IsLeaf(); file.ReadNode(offset, 100, ' ', node)) {
+    for (file.ReadNode(offset, 100, ' ', node); !node.IsLeaf();
+         file.ReadNode(offset, 100, ' ', node)) {
         offset = node.Child(0);
     }
     int leaves = 0;
@@ -274,7 +293,8 @@ TEST(CdxBuildTest, RefusedTagNamesAndFileNames) {
               }),
               "Cannot find index tag   ");
     EXPECT_EQ(ErrorOf([&] {
-                  AddIndexTag(folder.File("A"), "T", "NAME", "", true, false, false, compiler, table);
+                  AddIndexTag(folder.File("A"), "T", "NAME", "", true, false, false, compiler,
+                              table);
               }),
               "Could not create file " + folder.File("A.ndx"));
     EXPECT_FALSE(fs::exists(folder.File("A.CDX")));

@@ -1,10 +1,9 @@
-#include "engine/CdxKey.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "CdxTestSupport.h"
+#include "engine/CdxKey.h"
 #include "engine/DbfDate.h"
 
 namespace {
@@ -90,9 +89,9 @@ TEST(CdxKeyTest, ShortSearchKeysMatchByBeginning) {
         int full;    // sign of CdxCompareFull
     };
     const Case cases[] = {
-        {"ABC  ", "AB", 0, 1},  {"AB   ", "AB", 0, 0}, {"AA   ", "AB", -1, -1},
-        {"B    ", "AB", 1, 1},  {"A    ", "AB", -1, -1}, {"ABC  ", "", 0, 1},
-        {"     ", "", 0, 0},    {"ABCDE", "ABCDE", 0, 0},
+        {"ABC  ", "AB", 0, 1}, {"AB   ", "AB", 0, 0},    {"AA   ", "AB", -1, -1},
+        {"B    ", "AB", 1, 1}, {"A    ", "AB", -1, -1},  {"ABC  ", "", 0, 1},
+        {"     ", "", 0, 0},   {"ABCDE", "ABCDE", 0, 0},
     };
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
-#include "engine/CdxNode.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+
+#include "engine/CdxNode.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST(CdxNodeTest, LeafLayoutFitsCountsAndRecordNumbers) {
         int recordBits, countBits, bytes;
     };
     const Case cases[] = {
-        {10, 0, 16, 4, 3},   {8, 65535, 16, 4, 3},     {8, 65536, 24, 4, 4},
-        {100, 22, 10, 7, 3}, {100, 5000, 18, 7, 4},   {240, 200000, 24, 8, 5},
+        {10, 0, 16, 4, 3},   {8, 65535, 16, 4, 3},       {8, 65536, 24, 4, 4},
+        {100, 22, 10, 7, 3}, {100, 5000, 18, 7, 4},      {240, 200000, 24, 8, 5},
         {1, 1, 22, 1, 3},    {11, 0xFFFFFFFF, 32, 4, 5},
     };
     for (const Case& c : cases) {
@@ -110,9 +110,12 @@ TEST(CdxNodeTest, DamagedNodesAreRefused) {
         unsigned char value;
     };
     const Damage damages[] = {
-        {"too many entries", 2, 200},      {"zero key-info bytes", 23, 0},
-        {"nine key-info bytes", 23, 9},   {"no record bits", 20, 0},
-        {"bits beyond the bytes", 21, 12}, {"counts beyond the key", 24 + 2, 0xFF},
+        {"too many entries", 2, 200},
+        {"zero key-info bytes", 23, 0},
+        {"nine key-info bytes", 23, 9},
+        {"no record bits", 20, 0},
+        {"bits beyond the bytes", 21, 12},
+        {"counts beyond the key", 24 + 2, 0xFF},
         {"first key shares bytes", 24 + 2, 0x01},
     };
     for (const Damage& d : damages) {
