@@ -31,7 +31,9 @@ void AddIndexTag(const std::string& fileName, const std::string& tagName,
     if (ec || size <= 512) {
         file.Create();
     } else {
-        file.Open(shared, true, &compiler);
+        // The other tags' expressions are not needed, so a tag whose
+        // expression no longer compiles can still be replaced.
+        file.Open(shared, true, nullptr);
     }
     file.AddTag(tagName, keyExpression, forExpression, !duplicatesAllowed, descending, compiler,
                 source);

@@ -242,14 +242,36 @@ void TCdxFile::Refresh() {
     ClearCache();
     size_ = disk_.Size();
     ++generation_;
-    // Roots move when others split or shrink a tree.
+    // Roots move when others split or shrink a tree, tag headers when they
+    // replace a tag or reindex the file.
     const auto reroot = [&](TCdxTag& tag) {
         char bytes[4];
+        if (static_cast<int64_t>(tag.HeaderOffset()) + 4 > size_) Corrupted();
         disk_.ReadExactAt(tag.HeaderOffset(), bytes, sizeof bytes);
         tag.root_ = Get32(bytes);
     };
-    if (structural_) reroot(*structural_);
-    for (auto& tag : tags_) reroot(*tag);
+    if (!structural_) return;
+    reroot(*structural_);
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    TCdxTag& directory = *structural_;
+    ++updating_;  // the directory walk must not come back here
+    try {
+        directory.ClearKeyRange();
+        for (bool ok = directory.First(); ok; ok = directory.Next()) {
+            if (entries.size() > BlockCount()) Corrupted();
+            entries.emplace_back(std::string(directory.Key()), directory.RecNo());
+        }
+    } catch (...) {
+        --updating_;
+        throw;
+    }
+    --updating_;
+    for (auto& tag : tags_) {
+        for (const auto& [key, offset] : entries) {
+            if (key == tag->directoryKey_) tag->headerOffset_ = offset;
+        }
+        reroot(*tag);
+    }
 }
 
 bool TCdxFile::BeginUpdate() {

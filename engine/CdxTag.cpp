@@ -294,6 +294,7 @@ bool TCdxTag::Prior() {
 bool TCdxTag::SeekKey(std::string_view searchKey, bool exact, bool nearPos,
                       const std::function<bool(uint32_t)>& visible) {
     file_.Refresh();
+    searchKey = searchKey.substr(0, static_cast<size_t>(keyLength_));
     // A descending tag walks the longer keys that begin with the search key
     // before the equal one; an exact seek must not stop at them.
     const bool full = descending_ && exact;
@@ -339,6 +340,10 @@ void TCdxTag::SetKeyRange(std::string low, std::string high, bool highByPrefix) 
         hasRange_ = true;
         low_ = std::move(low);
         high_ = std::move(high);
+        if (low_.size() > static_cast<size_t>(keyLength_))
+            low_.resize(static_cast<size_t>(keyLength_));
+        if (high_.size() > static_cast<size_t>(keyLength_))
+            high_.resize(static_cast<size_t>(keyLength_));
         highByPrefix_ = highByPrefix;
     }
     First();

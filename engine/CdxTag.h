@@ -61,7 +61,8 @@ public:
     uint32_t RecNo() const { return recNo_; }
     std::string_view Key() const { return key_; }
 
-    // Finds the first entry (in tag order) not below the search key, skips
+    // Finds the first entry (in tag order) not below the search key (cut to
+    // the key length), skips
     // entries outside the key range and those visible rejects, and stands
     // on it. Found when its key equals the search key, or with exact off when
     // it begins with it. Not found: with nearPos the cursor stays where the

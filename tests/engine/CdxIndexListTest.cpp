@@ -117,7 +117,8 @@ TEST_F(CdxIndexListTest, ExclusiveFilesKeepTheirChangeCounter) {
 // change counter, also with a cursor standing in the tag.
 TEST_F(CdxIndexListTest, SecondUserSeesChangesThroughTheChangeCounter) {
     for (int i = 0; i < 500; ++i) Append(("k" + std::to_string(1000 + i)).c_str(), "1");
-    const std::string path = MakeIndex("SHARED.CDX", "NAME", "NAME");
+    MakeIndex("SHARED.CDX", "NAME", "NAME");
+    const std::string path = MakeIndex("SHARED.CDX", "NAME", "NAME");  // header not at 1536
     TCdxIndexList mine(table_, compiler_);
     TCdxIndexList theirs(table_, compiler_);
     mine.Open(path, true, true);
@@ -142,6 +143,17 @@ TEST_F(CdxIndexListTest, SecondUserSeesChangesThroughTheChangeCounter) {
     TCdxTag& my = mine.FindTag("NAME");
     ASSERT_TRUE(my.First());
     EXPECT_EQ(my.RecNo(), 2u);
+
+    // A reindex moves every tag header and node; the other user follows.
+    ASSERT_TRUE(their.SeekKey("k1200", true, false));
+    const uint32_t header = their.HeaderOffset();
+    mine.Reindex();
+    EXPECT_EQ(mine.FindTag("NAME").HeaderOffset(), 1536u);
+    EXPECT_NE(header, 1536u);
+    ASSERT_TRUE(their.Next());
+    EXPECT_EQ(table_.Get(table_.Record(static_cast<int>(their.RecNo())), "NAME"), "k1201     ");
+    EXPECT_EQ(Walk(their).size(), static_cast<size_t>(table_.RecordCount()));
+    EXPECT_EQ(CheckCdxTag(their, &table_), std::vector<std::string>{});
 }
 
 TEST(CdxStructuralIndexTest, SameFolderAndNameWithCdxExtension) {

@@ -97,6 +97,16 @@ TEST_F(CdxSeekTest, ExactNearAndPartialOnAscendingAndDescendingTags) {
                               });
 }
 
+// A search key longer than the tag's keys is cut to the key length.
+TEST_F(CdxSeekTest, LongSearchKeysAreCut) {
+    Build({"ABCDEFGHIJ", "B"});
+    TCdxTag& tag = Tag("NAME");
+    EXPECT_TRUE(tag.SeekKey("ABCDEFGHIJKLMNOPQRST", true, false));
+    EXPECT_EQ(tag.RecNo(), 1u);
+    tag.SetKeyRange("ABCDEFGHIJXXXXXXXXXXXX", "ABCDEFGHIJYYYYYYYYYYYY", false);
+    EXPECT_EQ(Walk(tag), (std::vector<uint32_t>{1}));
+}
+
 TEST_F(CdxSeekTest, SeekingWithoutAnExactMatchOfTheExampleKeys) {
     Build({"AA", "ABC", "B"});
     ExpectSeeks(Tag("NAME"), {

@@ -1,10 +1,9 @@
-#include "engine/DiskFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "engine/DiskFile.h"
 #include "engine/Exception.h"
 
 namespace fs = std::filesystem;
@@ -81,13 +80,13 @@ TEST_F(DiskFileTest, LocksNestAndExcludeOtherOpens) {
     a.Open(true, true);
     b.Open(true, true);
     EXPECT_TRUE(a.Lock(0x7FFFFFFE, 1));
-    EXPECT_TRUE(a.Lock(0x7FFFFFFE, 1));       // nested
-    EXPECT_FALSE(a.Lock(0x40000000, 1));      // a second region while one is held
-    EXPECT_FALSE(b.Lock(0x7FFFFFFE, 1));      // held by the other open
-    EXPECT_TRUE(b.Lock(0x7FFFFFFD, 1));       // a neighbouring byte is free
+    EXPECT_TRUE(a.Lock(0x7FFFFFFE, 1));   // nested
+    EXPECT_FALSE(a.Lock(0x40000000, 1));  // a second region while one is held
+    EXPECT_FALSE(b.Lock(0x7FFFFFFE, 1));  // held by the other open
+    EXPECT_TRUE(b.Lock(0x7FFFFFFD, 1));   // a neighbouring byte is free
     b.Unlock();
     a.Unlock();
-    EXPECT_FALSE(b.Lock(0x7FFFFFFE, 1));      // still held once
+    EXPECT_FALSE(b.Lock(0x7FFFFFFE, 1));  // still held once
     a.Unlock();
     EXPECT_TRUE(b.Lock(0x7FFFFFFE, 1));
     b.Unlock();
@@ -96,8 +95,7 @@ TEST_F(DiskFileTest, LocksNestAndExcludeOtherOpens) {
 TEST_F(DiskFileTest, TruncateNeedsFullAccess) {
     TDiskFile f(path_);
     f.Open(true, true);
-    EXPECT_EQ(MessageOf([&] { f.Truncate(4); }),
-              "Truncate requires full access to file " + path_);
+    EXPECT_EQ(MessageOf([&] { f.Truncate(4); }), "Truncate requires full access to file " + path_);
     ASSERT_TRUE(f.Lock(TDiskFile::kFullAccessOffset, TDiskFile::kFullAccessLength));
     f.Truncate(4);
     EXPECT_EQ(f.Size(), 4);
