@@ -21,7 +21,7 @@
 
 namespace {
 
-struct TTagSpec {
+struct TTagDefinition {
     const char* name;
     const char* key;
     const char* forExpression;
@@ -29,7 +29,7 @@ struct TTagSpec {
     bool descending;
 };
 
-constexpr TTagSpec kTags[] = {
+constexpr TTagDefinition kTags[] = {
     {"NAME", "NAME", "", false, false},       {"NAMED", "NAME", "", false, true},
     {"NUM", "NUM", "", false, false},         {"NUMD", "NUM", "", false, true},
     {"NUMFOR", "NUM", "NUM>0", false, false}, {"UNAME", "NAME", "", true, false},
@@ -42,7 +42,7 @@ TTestTable MakeTable() {
 
 // The model of one tag: its entries in index order.
 struct TModel {
-    const TTagSpec* spec;
+    const TTagDefinition* definition;
     std::unique_ptr<TIndexKeyExpression> expression;
     std::set<std::pair<std::string, uint32_t>> entries;
     std::map<std::string, uint32_t> uniqueKeys;
@@ -60,7 +60,7 @@ struct TModel {
     void Add(const std::string& record, int recNo) {
         if (!Qualifies(record, recNo)) return;
         const std::string key = KeyOf(record, recNo);
-        if (spec->unique) {
+        if (definition->unique) {
             if (uniqueKeys.count(key)) return;
             uniqueKeys[key] = static_cast<uint32_t>(recNo);
         }
@@ -69,7 +69,7 @@ struct TModel {
     void Remove(const std::string& record, int recNo) {
         if (!Qualifies(record, recNo)) return;
         const std::string key = KeyOf(record, recNo);
-        if (entries.erase({key, static_cast<uint32_t>(recNo)}) && spec->unique) {
+        if (entries.erase({key, static_cast<uint32_t>(recNo)}) && definition->unique) {
             uniqueKeys.erase(key);
         }
     }
@@ -86,7 +86,7 @@ struct TModel {
     std::vector<uint32_t> Order() const {
         std::vector<uint32_t> order;
         for (const auto& entry : entries) order.push_back(entry.second);
-        if (spec->descending) std::reverse(order.begin(), order.end());
+        if (definition->descending) std::reverse(order.begin(), order.end());
         return order;
     }
 };
@@ -143,10 +143,11 @@ TEST_P(CdxMaintenanceTest, RandomAppendsAndUpdatesKeepEveryTagEqualToTheModel) {
     // Tags built in bulk over a first batch of records, then kept up.
     for (int i = 0; i < 300; ++i) table.Append(makeRecord(70));
     std::vector<TModel> models;
-    for (const TTagSpec& spec : kTags) {
-        AddIndexTag(path, spec.name, spec.key, spec.forExpression, !spec.unique, spec.descending,
-                    false, compiler, table);
-        TModel model{&spec, compiler.Compile(spec.key, spec.forExpression), {}, {}};
+    for (const TTagDefinition& definition : kTags) {
+        AddIndexTag(path, definition.name, definition.key, definition.forExpression,
+                    !definition.unique, definition.descending, false, compiler, table);
+        TModel model{
+            &definition, compiler.Compile(definition.key, definition.forExpression), {}, {}};
         for (int r = 1; r <= table.RecordCount(); ++r) model.Add(table.Record(r), r);
         models.push_back(std::move(model));
     }
@@ -155,8 +156,9 @@ TEST_P(CdxMaintenanceTest, RandomAppendsAndUpdatesKeepEveryTagEqualToTheModel) {
 
     const auto verify = [&](int step) {
         for (auto& model : models) {
-            SCOPED_TRACE(std::string(model.spec->name) + " after step " + std::to_string(step));
-            TCdxTag* tag = file.FindTag(model.spec->name);
+            SCOPED_TRACE(std::string(model.definition->name) + " after step " +
+                         std::to_string(step));
+            TCdxTag* tag = file.FindTag(model.definition->name);
             ASSERT_NE(tag, nullptr);
             std::vector<uint32_t> forward, backward;
             for (bool ok = tag->First(); ok; ok = tag->Next()) forward.push_back(tag->RecNo());
