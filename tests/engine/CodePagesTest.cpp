@@ -8,7 +8,9 @@
 
 namespace {
 
-unsigned char U(char c) { return static_cast<unsigned char>(c); }
+unsigned char U(char c) {
+    return static_cast<unsigned char>(c);
+}
 
 TEST(CodePages, RussianTextRoundTripsThroughBothPages) {
     const std::string text = "Съешь же ещё этих мягких французских булок, Ёж! 123";
@@ -22,12 +24,16 @@ TEST(CodePages, RussianTextRoundTripsThroughBothPages) {
 }
 
 TEST(CodePages, UnmappableCharactersBecomeQuestionMarks) {
-    EXPECT_EQ(Utf8ToCp1251("a€b"), std::string("a\x88" "b"));
+    EXPECT_EQ(Utf8ToCp1251("a€b"), std::string("a\x88"
+                                               "b"));
     EXPECT_EQ(Utf8ToCp1251("日本"), "??");
     EXPECT_EQ(Utf8ToCp866("№"), "\xFC");
     EXPECT_EQ(Utf8ToCp866("€"), "?");
     // Malformed UTF-8 never stalls: each bad byte becomes one "?".
-    EXPECT_EQ(Utf8ToCp1251(std::string("\xC3" "x\xFF", 3)), "?x?");
+    EXPECT_EQ(Utf8ToCp1251(std::string("\xC3"
+                                       "x\xFF",
+                                       3)),
+              "?x?");
 }
 
 TEST(OemTranslation, KnownPairs) {
@@ -43,7 +49,7 @@ TEST(OemTranslation, KnownPairs) {
         {0xA8, 0xF0},  // Ё
         {0xB8, 0xF1},  // ё
         {0xB9, 0xFC},  // №
-        {'A', 'A'},    {' ', ' '}, {0x00, 0x00}, {0x1F, 0x1F},
+        {'A', 'A'},   {' ', ' '}, {0x00, 0x00}, {0x1F, 0x1F},
     };
     for (const auto& p : pairs) {
         EXPECT_EQ(AnsiToOemChar(p.ansi), p.oem) << int(p.ansi);
@@ -71,7 +77,8 @@ TEST(OemTranslation, BufferTranslationStopsAtZeroByte) {
 }
 
 TEST(AnsiText, CaseMappingCoversLatinAndCyrillic) {
-    EXPECT_EQ(Cp1251ToUtf8(AnsiUpper(Utf8ToCp1251("bolt болт ёжик ґ і ў 1+"))), "BOLT БОЛТ ЁЖИК Ґ І Ў 1+");
+    EXPECT_EQ(Cp1251ToUtf8(AnsiUpper(Utf8ToCp1251("bolt болт ёжик ґ і ў 1+"))),
+              "BOLT БОЛТ ЁЖИК Ґ І Ў 1+");
     EXPECT_EQ(Cp1251ToUtf8(AnsiLower(Utf8ToCp1251("BOLT БОЛТ ЁЖИК Є"))), "bolt болт ёжик є");
     // Bytes that are no letters are left alone.
     for (int c : {0x00, 0x20, 0x30, 0x98, 0xA0, 0xB5, 0xB9})
@@ -81,8 +88,8 @@ TEST(AnsiText, CaseMappingCoversLatinAndCyrillic) {
 TEST(AnsiText, CollationOrdersAlphabeticallyWithCaseBreakingTies) {
     // Each text sorts strictly before the next one.
     const char* ordered[] = {
-        "", " ", "!", "1", "9", "a", "A", "ab", "Ab", "b", "z", "Z",
-        "а", "А", "Б", "е", "Е", "ё", "Ё", "ж", "я", "Я", "яя",
+        "",  " ", "!", "1", "9", "a", "A", "ab", "Ab", "b", "z",  "Z",
+        "а", "А", "Б", "е", "Е", "ё", "Ё", "ж",  "я",  "Я", "яя",
     };
     const size_t n = sizeof(ordered) / sizeof(ordered[0]);
     for (size_t i = 0; i + 1 < n; ++i) {

@@ -1,0 +1,433 @@
+#include "engine/CdxFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/AnsiText.h"
+#include "engine/CdxKey.h"
+#include "engine/CdxKeySorter.h"
+#include "engine/CdxNode.h"
+#include "engine/CdxTag.h"
+#include "engine/CdxTagWriter.h"
+#include "engine/Exception.h"
+#include "engine/IndexKeyExpression.h"
+#include "engine/IndexRecordSource.h"
+#include "engine/MessageFormat.h"
+
+namespace {
+
+// Blocks kept in memory before the cache starts over.
+constexpr size_t kCacheBlocks = 8192;
+constexpr uint32_t kStructuralRoot = 1024;
+constexpr int64_t kStructuralSize = 1536;
+
+void Put32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t Get32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+std::string TrimKey(std::string_view key) {
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
+    return std::string(key);
+}
+
+}  // namespace
+
+TCdxFile::TCdxFile(std::string fileName) : disk_(std::move(fileName)) {}
+
+TCdxFile::~TCdxFile() = default;
+
+void TCdxFile::Corrupted() const {
+    throw EDbfError(FormatMessage("Index file %s is corrupted", FileName().c_str()));
+}
+
+std::string TCdxFile::Name() const {
+    std::string stem = std::filesystem::path(FileName()).stem().string();
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return stem;
+}
+
+std::string TCdxFile::NormalizeTagName(std::string_view name) {
+    while (!name.empty() && (name.front() == ' ')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+    std::string upper = AnsiUpper(name);
+    if (upper.size() > 10) upper.resize(10);
+    return upper;
+}
+
+TCdxTag* TCdxFile::FindTag(std::string_view name) {
+    const std::string wanted = NormalizeTagName(name);
+    for (auto& tag : tags_) {
+        if (NormalizeTagName(tag->Name()) == wanted) return tag.get();
+    }
+    return nullptr;
+}
+
+void TCdxFile::Close() {
+    tags_.clear();
+    structural_.reset();
+    ClearCache();
+    disk_.Close();
+    updating_ = 0;
+}
+
+void TCdxFile::ClearCache() {
+    cache_.clear();
+}
+
+void TCdxFile::Open(bool shared, bool readWrite, TIndexKeyCompiler* compiler) {
+    Close();
+    disk_.Open(shared, readWrite);
+    try {
+        size_ = disk_.Size();
+        if (size_ < kStructuralSize) Corrupted();
+        char block[TCdxTagHeader::kSize];
+        disk_.ReadExactAt(0, block, sizeof block);
+        TCdxTagHeader header;
+        if (!header.Decode(block, size_, nullptr)) Corrupted();
+        changeCounter_ = header.changeCounter;
+        ++generation_;
+        structural_ = std::make_unique<TCdxTag>(*this, Name(), 0, header, 'C', nullptr);
+        ReadDirectory(compiler);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TCdxFile::ReadDirectory(TIndexKeyCompiler* compiler) {
+    tags_.clear();
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    TCdxTag& directory = *structural_;
+    for (bool ok = directory.First(); ok; ok = directory.Next()) {
+        if (entries.size() > BlockCount()) Corrupted();
+        entries.emplace_back(std::string(directory.Key()), directory.RecNo());
+    }
+    for (const auto& [key, offset] : entries) {
+        if (offset % 512 != 0 || offset < 1024 ||
+            static_cast<int64_t>(offset) + static_cast<int64_t>(TCdxTagHeader::kSize) > size_) {
+            Corrupted();
+        }
+        char block[TCdxTagHeader::kSize];
+        disk_.ReadExactAt(offset, block, sizeof block);
+        TCdxTagHeader header;
+        if (!header.Decode(block, size_, nullptr)) Corrupted();
+        std::unique_ptr<TIndexKeyExpression> expression;
+        char keyType = 'C';
+        if (compiler) {
+            expression = compiler->Compile(header.keyExpression, header.forExpression);
+            keyType = expression->KeyType();
+        }
+        auto tag = std::make_unique<TCdxTag>(*this, TrimKey(key), offset, header, keyType,
+                                             std::move(expression));
+        tag->directoryKey_ = key;
+        tags_.push_back(std::move(tag));
+    }
+}
+
+void TCdxFile::WriteNewStructuralTag(uint32_t changeCounter) {
+    TCdxTagHeader header;
+    header.root = kStructuralRoot;
+    header.changeCounter = changeCounter;
+    header.keyLength = 10;
+    header.options =
+        TCdxTagHeader::kCompact | TCdxTagHeader::kCompound | TCdxTagHeader::kStructural;
+    char buffer[kStructuralSize];
+    header.Encode(buffer);
+    TCdxNode root(header.keyLength, true);
+    root.attributes = kCdxRootNode | kCdxLeafNode;
+    root.Encode(buffer + kStructuralRoot, ' ');
+    disk_.WriteAt(0, buffer, sizeof buffer);
+    size_ = std::max(size_, kStructuralSize);
+    ClearCache();
+    ++generation_;
+    changed_ = true;
+    structural_ = std::make_unique<TCdxTag>(*this, Name(), 0, header, 'C', nullptr);
+}
+
+void TCdxFile::Create() {
+    Close();
+    disk_.Create();
+    size_ = 0;
+    changeCounter_ = 0;
+    WriteNewStructuralTag(0);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+bool TCdxFile::ValidNodeOffset(uint32_t offset) const {
+    return offset % kCdxBlockSize == 0 && offset >= 1024 &&
+           static_cast<int64_t>(offset) + static_cast<int64_t>(kCdxBlockSize) <= size_;
+}
+
+const char* TCdxFile::ReadBlock(uint32_t offset) {
+    if (!ValidNodeOffset(offset)) Corrupted();
+    if (auto it = cache_.find(offset); it != cache_.end()) return it->second.data();
+    if (cache_.size() >= kCacheBlocks) cache_.clear();
+    auto& block = cache_[offset];
+    if (disk_.ReadAt(offset, block.data(), block.size()) != block.size()) {
+        cache_.erase(offset);
+        Corrupted();
+    }
+    return block.data();
+}
+
+void TCdxFile::ReadNode(uint32_t offset, int keyLength, char pad, TCdxNode& node) {
+    const char* block = ReadBlock(offset);
+    if (!node.Decode(block, keyLength, pad, nullptr)) Corrupted();
+}
+
+void TCdxFile::WriteBlock(uint32_t offset, const char* block) {
+    disk_.WriteAt(offset, block, kCdxBlockSize);
+    if (auto it = cache_.find(offset); it != cache_.end()) {
+        std::memcpy(it->second.data(), block, kCdxBlockSize);
+    }
+    size_ = std::max(size_, static_cast<int64_t>(offset) + static_cast<int64_t>(kCdxBlockSize));
+    ++generation_;
+    changed_ = true;
+}
+
+void TCdxFile::WriteBlocks(uint32_t offset, const char* blocks, size_t count) {
+    disk_.WriteAt(offset, blocks, count * kCdxBlockSize);
+    for (size_t i = 0; i < count; ++i) {
+        cache_.erase(offset + static_cast<uint32_t>(i * kCdxBlockSize));
+    }
+    size_ = std::max(size_, static_cast<int64_t>(offset + count * kCdxBlockSize));
+    ++generation_;
+    changed_ = true;
+}
+
+uint32_t TCdxFile::AllocateBlocks(size_t count) {
+    const int64_t offset = (size_ + 511) / 512 * 512;
+    const int64_t end = offset + static_cast<int64_t>(count * kCdxBlockSize);
+    if (end > 0xFFFFFE00LL) {
+        throw EDbfError(FormatMessage("Error writing to %s", FileName().c_str()));
+    }
+    size_ = end;
+    return static_cast<uint32_t>(offset);
+}
+
+void TCdxFile::WriteRoot(uint32_t headerOffset, uint32_t root) {
+    char bytes[4];
+    Put32(bytes, root);
+    disk_.WriteAt(headerOffset, bytes, sizeof bytes);
+    ++generation_;
+    changed_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Sharing
+
+uint32_t TCdxFile::ReadChangeCounter() {
+    char bytes[4];
+    disk_.ReadExactAt(8, bytes, sizeof bytes);
+    return Get32(bytes);
+}
+
+void TCdxFile::Refresh() {
+    if (!disk_.IsOpen() || !disk_.Shared() || updating_ > 0) return;
+    const uint32_t counter = ReadChangeCounter();
+    if (counter == changeCounter_) return;
+    changeCounter_ = counter;
+    ClearCache();
+    size_ = disk_.Size();
+    ++generation_;
+    // Roots move when others split or shrink a tree, tag headers when they
+    // replace a tag or reindex the file.
+    const auto reroot = [&](TCdxTag& tag) {
+        char bytes[4];
+        if (static_cast<int64_t>(tag.HeaderOffset()) + 4 > size_) Corrupted();
+        disk_.ReadExactAt(tag.HeaderOffset(), bytes, sizeof bytes);
+        tag.root_ = Get32(bytes);
+    };
+    if (!structural_) return;
+    reroot(*structural_);
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    TCdxTag& directory = *structural_;
+    ++updating_;  // the directory walk must not come back here
+    try {
+        directory.ClearKeyRange();
+        for (bool ok = directory.First(); ok; ok = directory.Next()) {
+            if (entries.size() > BlockCount()) Corrupted();
+            entries.emplace_back(std::string(directory.Key()), directory.RecNo());
+        }
+    } catch (...) {
+        --updating_;
+        throw;
+    }
+    --updating_;
+    for (auto& tag : tags_) {
+        for (const auto& [key, offset] : entries) {
+            if (key == tag->directoryKey_) tag->headerOffset_ = offset;
+        }
+        reroot(*tag);
+    }
+}
+
+bool TCdxFile::BeginUpdate() {
+    if (updating_ == 0 && disk_.Shared()) {
+        if (!disk_.Lock(TDiskFile::kFullAccessOffset, TDiskFile::kFullAccessLength)) return false;
+        try {
+            Refresh();
+            size_ = std::max(size_, disk_.Size());
+        } catch (...) {
+            disk_.Unlock();
+            throw;
+        }
+        changed_ = false;
+    }
+    ++updating_;
+    return true;
+}
+
+void TCdxFile::EndUpdate() {
+    if (updating_ == 0 || --updating_ > 0) return;
+    if (!disk_.Shared()) return;
+    if (changed_) {
+        ++changeCounter_;
+        char bytes[4];
+        Put32(bytes, changeCounter_);
+        disk_.WriteAt(8, bytes, sizeof bytes);
+        changed_ = false;
+    }
+    disk_.Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+uint32_t TCdxFile::BuildTag(TIndexKeyExpression& expression, int keyLength, char pad,
+                            TIndexRecordSource& source, bool unique) {
+    TCdxKeySorter sorter(keyLength);
+    sorter.Reserve(static_cast<size_t>(std::max(0, source.RecordCount())));
+    const bool hasFor = expression.HasFor();
+    const char keyType = expression.KeyType();
+    TKeyVariant value;
+    std::string key;
+    source.ScanRecords([&](int recNo, std::string_view record) {
+        if (hasFor && !expression.ForResult(record, recNo)) return;
+        expression.Key(record, recNo, value);
+        CdxEncodeKey(value, keyType, keyLength, key);
+        sorter.Add(key.data(), static_cast<uint32_t>(recNo));
+    });
+    sorter.Sort(unique);
+    return CdxWriteSortedKeys(*this, sorter, keyLength, pad);
+}
+
+TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpression,
+                          const std::string& forExpression, bool unique, bool descending,
+                          TIndexKeyCompiler& compiler, TIndexRecordSource& source) {
+    const std::string name = NormalizeTagName(tagName);
+    if (name.empty()) {
+        throw EDbfError(FormatMessage("Cannot find index tag %s", tagName.c_str()));
+    }
+    std::unique_ptr<TIndexKeyExpression> expression =
+        compiler.Compile(keyExpression, forExpression);
+    TCdxTagHeader header;
+    header.keyLength = static_cast<uint16_t>(std::clamp(expression->KeyLength(), 0, 0xFFFF));
+    if (expression->KeyLength() < 1 || expression->KeyLength() > kCdxMaxKeyLength) {
+        throw EDbfError(
+            FormatMessage("Key of index tag %s is not 1 to 240 bytes long", name.c_str()));
+    }
+    header.keyExpression = keyExpression;
+    header.forExpression = forExpression;
+    header.options = TCdxTagHeader::kCompact | TCdxTagHeader::kCompound |
+                     (unique ? TCdxTagHeader::kUnique : 0) |
+                     (forExpression.empty() ? 0 : TCdxTagHeader::kHasFor);
+    header.descending = descending;
+    if (!header.ExpressionsFit()) {
+        throw EDbfError(FormatMessage("Expressions of index tag %s are too long", name.c_str()));
+    }
+    const char keyType = CdxStoredKeyType(expression->KeyType());
+    if (!BeginUpdate()) {
+        throw EDbfError(
+            FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
+    }
+    try {
+        // A tag of that name leaves the directory; its blocks stay unused.
+        if (TCdxTag* old = FindTag(name)) {
+            structural_->DeleteKey(old->directoryKey_.data(), old->HeaderOffset());
+            tags_.erase(std::find_if(tags_.begin(), tags_.end(),
+                                     [&](const auto& t) { return t.get() == old; }));
+        }
+        const uint32_t headerOffset = AllocateBlocks(2);
+        const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
+        disk_.WriteAt(headerOffset, zeros.data(), zeros.size());
+        header.root = BuildTag(*expression, header.keyLength, CdxPadByte(keyType), source, unique);
+        char block[TCdxTagHeader::kSize];
+        header.Encode(block);
+        disk_.WriteAt(headerOffset, block, sizeof block);
+        changed_ = true;
+
+        std::string directoryKey = name;
+        directoryKey.resize(static_cast<size_t>(structural_->KeyLength()), ' ');
+        structural_->InsertKey(directoryKey.data(), headerOffset);
+        auto tag = std::make_unique<TCdxTag>(*this, name, headerOffset, header, keyType,
+                                             std::move(expression));
+        tag->directoryKey_ = directoryKey;
+        const auto at = std::find_if(tags_.begin(), tags_.end(), [&](const auto& t) {
+            return t->directoryKey_ > directoryKey;
+        });
+        TCdxTag& result = **tags_.insert(at, std::move(tag));
+        EndUpdate();
+        return result;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+}
+
+void TCdxFile::Reindex(TIndexRecordSource& source) {
+    for (auto& tag : tags_) {
+        if (!tag->Expression()) {
+            throw std::logic_error("Reindex of an index file opened without expressions");
+        }
+    }
+    if (!BeginUpdate()) {
+        throw EDbfError(
+            FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
+    }
+    try {
+        disk_.Truncate(kStructuralSize);
+        size_ = kStructuralSize;
+        WriteNewStructuralTag(changeCounter_);
+        for (auto& tag : tags_) {
+            const uint32_t headerOffset = AllocateBlocks(2);
+            const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
+            disk_.WriteAt(headerOffset, zeros.data(), zeros.size());
+            TCdxTagHeader header;
+            header.keyLength = static_cast<uint16_t>(tag->KeyLength());
+            header.keyExpression = tag->KeyExpression();
+            header.forExpression = tag->ForExpression();
+            header.options = TCdxTagHeader::kCompact | TCdxTagHeader::kCompound |
+                             (tag->Unique() ? TCdxTagHeader::kUnique : 0) |
+                             (tag->HasFor() ? TCdxTagHeader::kHasFor : 0);
+            header.descending = tag->Descending();
+            header.root =
+                BuildTag(*tag->Expression(), tag->KeyLength(), tag->Pad(), source, tag->Unique());
+            char block[TCdxTagHeader::kSize];
+            header.Encode(block);
+            disk_.WriteAt(headerOffset, block, sizeof block);
+            tag->directoryKey_ = TrimKey(tag->directoryKey_);
+            tag->directoryKey_.resize(static_cast<size_t>(structural_->KeyLength()), ' ');
+            structural_->InsertKey(tag->directoryKey_.data(), headerOffset);
+            tag->Rebuilt(headerOffset, header.root);
+        }
+        ++generation_;
+        changed_ = true;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}

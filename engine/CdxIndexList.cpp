@@ -1,0 +1,158 @@
+#include "engine/CdxIndexList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/CdxFile.h"
+#include "engine/CdxKey.h"
+#include "engine/CdxTag.h"
+#include "engine/Exception.h"
+#include "engine/IndexKeyExpression.h"
+#include "engine/IndexRecordSource.h"
+#include "engine/MessageFormat.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+fs::path Canonical(const std::string& fileName) {
+    std::error_code ec;
+    fs::path path = fs::weakly_canonical(fs::absolute(fileName), ec);
+    return ec ? fs::absolute(fileName) : path;
+}
+
+// What one record change does to one tag.
+struct TKeyChange {
+    TCdxTag* tag;
+    bool oldFor;
+    bool newFor;
+    std::string oldKey;
+    std::string newKey;
+};
+
+}  // namespace
+
+bool IsStructuralIndexOf(const std::string& tableFileName, const std::string& indexFileName) {
+    const fs::path table = Canonical(tableFileName);
+    const fs::path index = Canonical(indexFileName);
+    return table.parent_path() == index.parent_path() &&
+           UpperAscii(table.stem().string()) == UpperAscii(index.stem().string()) &&
+           UpperAscii(index.extension().string()) == ".CDX";
+}
+
+TCdxIndexList::TCdxIndexList(TIndexRecordSource& source, TIndexKeyCompiler& compiler)
+    : source_(source), compiler_(compiler) {}
+
+TCdxIndexList::~TCdxIndexList() = default;
+
+TCdxFile& TCdxIndexList::Open(const std::string& fileName, bool shared, bool readWrite) {
+    const fs::path path = Canonical(fileName);
+    for (const auto& file : files_) {
+        if (Canonical(file->FileName()) == path) {
+            throw EDbfError(FormatMessage("Index file %s already open", fileName.c_str()));
+        }
+    }
+    if (FileCount() >= kMaxFiles) {
+        throw EDbfError(
+            FormatMessage("Too many index files open on Table %s", source_.TableName().c_str()));
+    }
+    auto file = std::make_unique<TCdxFile>(fileName);
+    file->Open(shared, readWrite, &compiler_);
+    files_.push_back(std::move(file));
+    return *files_.back();
+}
+
+void TCdxIndexList::CloseAll() {
+    files_.clear();
+}
+
+TCdxTag& TCdxIndexList::FindTag(std::string_view name) {
+    for (auto& file : files_) {
+        if (TCdxTag* tag = file->FindTag(name)) return *tag;
+    }
+    throw EDbfError(FormatMessage("Cannot find index tag %s", std::string(name).c_str()));
+}
+
+void TCdxIndexList::Reindex() {
+    for (auto& file : files_) file->Reindex(source_);
+}
+
+void TCdxIndexList::RecordAppended(int recNo, std::string_view record) {
+    UpdateKeys(recNo, nullptr, record);
+}
+
+void TCdxIndexList::RecordUpdated(int recNo, std::string_view oldRecord,
+                                  std::string_view newRecord) {
+    // The deletion flag is no part of any key.
+    if (oldRecord.size() == newRecord.size() && !oldRecord.empty() &&
+        oldRecord.substr(1) == newRecord.substr(1)) {
+        return;
+    }
+    UpdateKeys(recNo, &oldRecord, newRecord);
+}
+
+void TCdxIndexList::UpdateKeys(int recNo, const std::string_view* oldRecord,
+                               std::string_view newRecord) {
+    std::vector<TKeyChange> changes;
+    TKeyVariant value;
+    for (auto& file : files_) {
+        for (int t = 0; t < file->TagCount(); ++t) {
+            TCdxTag& tag = file->Tag(t);
+            TIndexKeyExpression& expression = *tag.Expression();
+            TKeyChange change{&tag, false, false, {}, {}};
+            if (oldRecord) {
+                change.oldFor = expression.ForResult(*oldRecord, recNo);
+                if (change.oldFor) {
+                    expression.Key(*oldRecord, recNo, value);
+                    CdxEncodeKey(value, expression.KeyType(), tag.KeyLength(), change.oldKey);
+                }
+            }
+            change.newFor = expression.ForResult(newRecord, recNo);
+            if (change.newFor) {
+                expression.Key(newRecord, recNo, value);
+                CdxEncodeKey(value, expression.KeyType(), tag.KeyLength(), change.newKey);
+            }
+            if (change.oldFor != change.newFor || change.oldKey != change.newKey) {
+                changes.push_back(std::move(change));
+            }
+        }
+    }
+    if (changes.empty()) return;
+
+    std::vector<TCdxFile*> locked;
+    const auto unlock = [&] {
+        for (TCdxFile* file : locked) file->EndUpdate();
+    };
+    for (const auto& change : changes) {
+        TCdxFile* file = &change.tag->File();
+        if (std::find(locked.begin(), locked.end(), file) != locked.end()) continue;
+        if (!file->BeginUpdate()) {
+            unlock();
+            throw EDbfError(
+                FormatMessage("Could not lock indexes for Table %s", source_.TableName().c_str()));
+        }
+        locked.push_back(file);
+    }
+    try {
+        const auto rec = static_cast<uint32_t>(recNo);
+        for (const auto& change : changes) {
+            TCdxTag& tag = *change.tag;
+            if (change.oldFor) tag.DeleteKey(change.oldKey.data(), rec);
+            if (change.newFor && !(tag.Unique() && tag.HasKey(change.newKey.data()))) {
+                tag.InsertKey(change.newKey.data(), rec);
+            }
+        }
+    } catch (...) {
+        unlock();
+        throw;
+    }
+    unlock();
+}

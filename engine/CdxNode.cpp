@@ -1,0 +1,255 @@
+#include "engine/CdxNode.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int BitLength(uint32_t v) {
+    int bits = 0;
+    while (v) {
+        ++bits;
+        v >>= 1;
+    }
+    return bits;
+}
+
+uint32_t Mask32(int bits) {
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+}
+
+void Put16(char* p, uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+}
+
+void Put32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void Put32BigEndian(char* p, uint32_t v) {
+    for (int i = 3; i >= 0; --i) {
+        p[i] = static_cast<char>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+uint16_t Get16(const char* p) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) |
+                                 (static_cast<unsigned char>(p[1]) << 8));
+}
+
+uint32_t Get32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+uint32_t Get32BigEndian(const char* p) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+int TrailingCount(const char* key, int keyLength, char pad) {
+    int n = 0;
+    while (n < keyLength && key[keyLength - 1 - n] == pad) ++n;
+    return n;
+}
+
+int SharedCount(const char* a, const char* b, int limit) {
+    int n = 0;
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+bool Fail(std::string* problem, const char* reason) {
+    if (problem) *problem = reason;
+    return false;
+}
+
+}  // namespace
+
+TCdxLeafLayout TCdxLeafLayout::For(int keyLength, uint32_t maxRecNo) {
+    TCdxLeafLayout layout;
+    layout.duplicateBits = layout.trailingBits = BitLength(static_cast<uint32_t>(keyLength));
+    const int countBits = 2 * layout.duplicateBits;
+    const int recordBits = std::max(1, BitLength(maxRecNo));
+    layout.bytes = std::max(3, (recordBits + countBits + 7) / 8);
+    layout.recordBits = std::min(32, layout.bytes * 8 - countBits);
+    return layout;
+}
+
+TCdxLeafHeader TCdxLeafHeader::Read(const char* block) {
+    TCdxLeafHeader h;
+    h.freeSpace = Get16(block + 12);
+    h.recordMask = Get32(block + 14);
+    h.duplicateMask = static_cast<uint8_t>(block[18]);
+    h.trailingMask = static_cast<uint8_t>(block[19]);
+    h.layout.recordBits = static_cast<unsigned char>(block[20]);
+    h.layout.duplicateBits = static_cast<unsigned char>(block[21]);
+    h.layout.trailingBits = static_cast<unsigned char>(block[22]);
+    h.layout.bytes = static_cast<unsigned char>(block[23]);
+    return h;
+}
+
+void TCdxNode::Insert(int i, const char* key, uint32_t recNo, uint32_t child) {
+    const auto at = static_cast<size_t>(i);
+    keys_.insert(keys_.begin() + static_cast<ptrdiff_t>(at * keyLength_), key, key + keyLength_);
+    recNos_.insert(recNos_.begin() + i, recNo);
+    if (!IsLeaf()) children_.insert(children_.begin() + i, child);
+}
+
+void TCdxNode::Erase(int i) {
+    const auto at = static_cast<ptrdiff_t>(i) * keyLength_;
+    keys_.erase(keys_.begin() + at, keys_.begin() + at + keyLength_);
+    recNos_.erase(recNos_.begin() + i);
+    if (!IsLeaf()) children_.erase(children_.begin() + i);
+}
+
+void TCdxNode::Set(int i, const char* key, uint32_t recNo) {
+    std::memmove(keys_.data() + static_cast<size_t>(i) * keyLength_, key,
+                 static_cast<size_t>(keyLength_));
+    recNos_[static_cast<size_t>(i)] = recNo;
+}
+
+void TCdxNode::MoveTail(int from, TCdxNode& other) {
+    const auto at = static_cast<ptrdiff_t>(from) * keyLength_;
+    other.keys_.insert(other.keys_.end(), keys_.begin() + at, keys_.end());
+    keys_.erase(keys_.begin() + at, keys_.end());
+    other.recNos_.insert(other.recNos_.end(), recNos_.begin() + from, recNos_.end());
+    recNos_.erase(recNos_.begin() + from, recNos_.end());
+    if (!IsLeaf()) {
+        other.children_.insert(other.children_.end(), children_.begin() + from, children_.end());
+        children_.erase(children_.begin() + from, children_.end());
+    }
+}
+
+void TCdxNode::Clear() {
+    keys_.clear();
+    recNos_.clear();
+    children_.clear();
+}
+
+int TCdxNode::LeafBytes(int from, int to, char pad) const {
+    uint32_t maxRecNo = 0;
+    int keyBytes = 0;
+    for (int i = from; i < to; ++i) {
+        maxRecNo = std::max(maxRecNo, RecNo(i));
+        const int trailing = TrailingCount(Key(i), keyLength_, pad);
+        const int shared = i == from ? 0 : SharedCount(Key(i - 1), Key(i), keyLength_ - trailing);
+        keyBytes += keyLength_ - trailing - shared;
+    }
+    return (to - from) * TCdxLeafLayout::For(keyLength_, maxRecNo).bytes + keyBytes;
+}
+
+bool TCdxNode::Fits(char pad) const {
+    if (!IsLeaf()) return Count() <= InteriorCapacity(keyLength_);
+    return LeafBytes(0, Count(), pad) <= kCdxLeafSpace;
+}
+
+void TCdxNode::Encode(char* block, char pad) const {
+    std::memset(block, 0, kCdxBlockSize);
+    Put16(block + 0, attributes);
+    Put16(block + 2, static_cast<uint16_t>(Count()));
+    Put32(block + 4, left);
+    Put32(block + 8, right);
+    if (!IsLeaf()) {
+        char* p = block + 12;
+        for (int i = 0; i < Count(); ++i) {
+            std::memcpy(p, Key(i), static_cast<size_t>(keyLength_));
+            Put32BigEndian(p + keyLength_, RecNo(i));
+            Put32BigEndian(p + keyLength_ + 4, Child(i));
+            p += keyLength_ + 8;
+        }
+        return;
+    }
+    uint32_t maxRecNo = 0;
+    for (uint32_t r : recNos_) maxRecNo = std::max(maxRecNo, r);
+    const TCdxLeafLayout layout = TCdxLeafLayout::For(keyLength_, maxRecNo);
+    Put32(block + 14, Mask32(layout.recordBits));
+    block[18] = static_cast<char>(Mask32(layout.duplicateBits));
+    block[19] = static_cast<char>(Mask32(layout.trailingBits));
+    block[20] = static_cast<char>(layout.recordBits);
+    block[21] = static_cast<char>(layout.duplicateBits);
+    block[22] = static_cast<char>(layout.trailingBits);
+    block[23] = static_cast<char>(layout.bytes);
+    int end = static_cast<int>(kCdxBlockSize);
+    char* info = block + 24;
+    for (int i = 0; i < Count(); ++i) {
+        const char* key = Key(i);
+        const int trailing = TrailingCount(key, keyLength_, pad);
+        const int shared = i == 0 ? 0 : SharedCount(Key(i - 1), key, keyLength_ - trailing);
+        const int stored = keyLength_ - trailing - shared;
+        end -= stored;
+        std::memcpy(block + end, key + shared, static_cast<size_t>(stored));
+        uint64_t v = RecNo(i) & Mask32(layout.recordBits);
+        v |= static_cast<uint64_t>(shared) << layout.recordBits;
+        v |= static_cast<uint64_t>(trailing) << (layout.recordBits + layout.duplicateBits);
+        for (int b = 0; b < layout.bytes; ++b) {
+            info[b] = static_cast<char>(v & 0xFF);
+            v >>= 8;
+        }
+        info += layout.bytes;
+    }
+    Put16(block + 12, static_cast<uint16_t>(end - (info - block)));
+}
+
+bool TCdxNode::Decode(const char* block, int keyLength, char pad, std::string* problem) {
+    keyLength_ = keyLength;
+    Clear();
+    attributes = Get16(block + 0);
+    const int count = Get16(block + 2);
+    left = Get32(block + 4);
+    right = Get32(block + 8);
+    if (!IsLeaf()) {
+        if (count > InteriorCapacity(keyLength)) return Fail(problem, "too many interior entries");
+        keys_.resize(static_cast<size_t>(count) * keyLength);
+        recNos_.resize(static_cast<size_t>(count));
+        children_.resize(static_cast<size_t>(count));
+        const char* p = block + 12;
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(keys_.data() + static_cast<size_t>(i) * keyLength, p,
+                        static_cast<size_t>(keyLength));
+            recNos_[static_cast<size_t>(i)] = Get32BigEndian(p + keyLength);
+            children_[static_cast<size_t>(i)] = Get32BigEndian(p + keyLength + 4);
+            p += keyLength + 8;
+        }
+        return true;
+    }
+    const TCdxLeafLayout layout = TCdxLeafHeader::Read(block).layout;
+    if (layout.bytes < 1 || layout.bytes > 8 || layout.recordBits < 1 || layout.recordBits > 32 ||
+        layout.duplicateBits > 16 || layout.trailingBits > 16 ||
+        layout.recordBits + layout.duplicateBits + layout.trailingBits > layout.bytes * 8) {
+        return Fail(problem, "invalid key-info layout");
+    }
+    if (count * layout.bytes > kCdxLeafSpace) return Fail(problem, "too many leaf entries");
+    keys_.resize(static_cast<size_t>(count) * keyLength);
+    recNos_.resize(static_cast<size_t>(count));
+    const int infoEnd = 24 + count * layout.bytes;
+    int end = static_cast<int>(kCdxBlockSize);
+    const uint64_t duplicateMask = Mask32(layout.duplicateBits);
+    const uint64_t trailingMask = Mask32(layout.trailingBits);
+    for (int i = 0; i < count; ++i) {
+        const char* info = block + 24 + i * layout.bytes;
+        uint64_t v = 0;
+        for (int b = layout.bytes - 1; b >= 0; --b)
+            v = (v << 8) | static_cast<unsigned char>(info[b]);
+        const uint32_t recNo = static_cast<uint32_t>(v & Mask32(layout.recordBits));
+        const int shared = static_cast<int>((v >> layout.recordBits) & duplicateMask);
+        const int trailing =
+            static_cast<int>((v >> (layout.recordBits + layout.duplicateBits)) & trailingMask);
+        if (shared + trailing > keyLength || (i == 0 && shared > 0)) {
+            return Fail(problem, "invalid duplicate or trailing count");
+        }
+        const int stored = keyLength - shared - trailing;
+        end -= stored;
+        if (end < infoEnd) return Fail(problem, "key bytes overlap the key-info entries");
+        char* key = keys_.data() + static_cast<size_t>(i) * keyLength;
+        if (shared > 0) std::memcpy(key, key - keyLength, static_cast<size_t>(shared));
+        std::memcpy(key + shared, block + end, static_cast<size_t>(stored));
+        std::memset(key + shared + stored, pad, static_cast<size_t>(trailing));
+        recNos_[static_cast<size_t>(i)] = recNo;
+    }
+    return true;
+}

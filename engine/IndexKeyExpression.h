@@ -1,0 +1,42 @@
+#pragma once
+// What the index layer needs of an index tag's key and FOR expressions: both
+// compiled once against one table, then evaluated for any record buffer. The
+// expression language implements it; tests use small hand-written evaluators.
+//
+// A record buffer is the record as stored (deletion flag first, record length
+// bytes, deciphered, text in the table's own code page).
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/KeyVariant.h"
+
+class TIndexKeyExpression {
+public:
+    virtual ~TIndexKeyExpression() = default;
+
+    // Fixed when the expression is compiled by evaluating the key once:
+    // 'C' text, 'N' number, 'D' date, 'L' logical (kept as a one-byte
+    // character key "T"/"F").
+    virtual char KeyType() const = 0;
+    // Text: the width of the evaluated text, blanks included; 'N' and 'D' 8;
+    // 'L' 1.
+    virtual int KeyLength() const = 0;
+
+    virtual bool HasFor() const = 0;
+    // The FOR expression's result for the record; true when there is none.
+    virtual bool ForResult(std::string_view record, int recNo) = 0;
+    // The key value for the record. The result is written into key so that
+    // a scan can reuse its text buffer.
+    virtual void Key(std::string_view record, int recNo, TKeyVariant& key) = 0;
+};
+
+// Compiles key and FOR expression texts against the table it belongs to.
+class TIndexKeyCompiler {
+public:
+    virtual ~TIndexKeyCompiler() = default;
+    // forExpression may be empty. Raises the expression language's errors.
+    virtual std::unique_ptr<TIndexKeyExpression> Compile(const std::string& keyExpression,
+                                                         const std::string& forExpression) = 0;
+};
