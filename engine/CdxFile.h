@@ -51,6 +51,8 @@ public:
     void Create();
     void Close();
     bool IsOpen() const { return disk_.IsOpen(); }
+    // Flushes what was written to the disk ("Error on Flush for file %s").
+    void Flush() { disk_.Flush(); }
 
     const std::string& FileName() const { return disk_.FileName(); }
     // Upper-case file name without folder and extension: the structural

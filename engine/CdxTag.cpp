@@ -349,6 +349,44 @@ void TCdxTag::SetKeyRange(std::string low, std::string high, bool highByPrefix) 
     First();
 }
 
+bool TCdxTag::GoToEntry(std::string_view key, uint32_t recNo) {
+    file_.Refresh();
+    std::string full(key.substr(0, static_cast<size_t>(keyLength_)));
+    full.resize(static_cast<size_t>(keyLength_), pad_);
+    const auto atOrAfter = [&](const char* k, uint32_t r) {
+        return CdxCompareEntry(k, r, full.data(), recNo, keyLength_) >= 0;
+    };
+    TPlace place;
+    const bool any = LowerBound(atOrAfter, place);
+    const bool exact =
+        any && CdxCompareEntry(place.leaf.Key(place.index), place.leaf.RecNo(place.index),
+                               full.data(), recNo, keyLength_) == 0;
+    bool ok = any;
+    if (!exact && descending_) {
+        // The entry after the gap in tag order is the one before it in storage.
+        ok = any ? StepBackward(place) : StorageLast(place);
+    }
+    if (!ok) {
+        state_ = State::Eof;
+        return false;
+    }
+    if (hasRange_) {
+        const char* at = place.leaf.Key(place.index);
+        if (!AtOrAboveLow(at)) {
+            // Below the range: the range's first entry follows.
+            First();
+            return false;
+        }
+        if (!AtOrBelowHigh(at)) {
+            state_ = State::Eof;
+            return false;
+        }
+    }
+    place_ = std::move(place);
+    Enter(place_);
+    return exact;
+}
+
 void TCdxTag::ClearKeyRange() {
     hasRange_ = false;
     highByPrefix_ = false;

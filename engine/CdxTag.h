@@ -76,6 +76,14 @@ public:
     // links) lets the high bound match by beginning too. The cursor moves to
     // the first entry in range.
     void SetKeyRange(std::string low, std::string high, bool highByPrefix);
+    // Puts the cursor back on the entry (key, recNo), key being a full key
+    // of the tag (a cursor above the index keeps its place this way after
+    // its record was rewritten or reached by record number). True when the
+    // tag holds that entry inside the key range. Otherwise the cursor stands
+    // on the entry that would follow it in tag order inside the range
+    // (end-of-file when none does): Prior then goes to the entry before the
+    // missing one.
+    bool GoToEntry(std::string_view key, uint32_t recNo);
     void ClearKeyRange();
     bool HasKeyRange() const { return hasRange_; }
     bool InKeyRange(const char* key) const;

@@ -10,6 +10,8 @@
 
 #include "engine/DbfBuilder.h"
 
+class TDbfDataSet;
+
 enum class TDbfTypes { Clipper, DBaseIII, DBaseIV, FoxPro2 };
 
 // Parses the lines: trailing blanks and ";" are dropped, then the name runs
@@ -31,4 +33,13 @@ public:
     // Creates the table file (".DBF" added when fileName has no extension)
     // and its memo file. Returns false when the overwrite was declined.
     bool BuildTableFile(const std::string& fileName) const;
+
+    // The dataset whose folder (DatabaseName) and TableName name the file;
+    // it is opened after creation.
+    TDbfDataSet* DBFTable = nullptr;
+    // "A table is not assigned to this object" without DBFTable, "Cannot
+    // perform this operation on an open table" when it is open; true when
+    // the file was created and the dataset opened, false when the overwrite
+    // question was answered Cancel. (DbfDataSetCreate.cpp)
+    bool BuildTable();
 };

@@ -477,6 +477,14 @@ bool TDbfRecordFile::RefreshHeader() {
     return changed;
 }
 
+void TDbfRecordFile::SetHeaderFlag(uint8_t flag, bool on) {
+    const uint8_t flags = on ? (header_.flags | flag) : (header_.flags & ~flag);
+    if (flags == header_.flags || !Active() || !file_->ReadWrite()) return;
+    header_.flags = flags;
+    headerDirty_ = true;
+    WriteHeader();
+}
+
 void TDbfRecordFile::FlushFiles() {
     if (!Active()) return;
     file_->Flush();

@@ -132,6 +132,9 @@ public:
     // changed the table since we last looked.
     bool RefreshHeader();
     bool ChangedByOthers() const { return changedByOthers_; }
+    // Sets or clears a flag bit of header byte 28 (kFlagStructuralIndex...)
+    // and rewrites the header when that changed it and the file is writable.
+    void SetHeaderFlag(uint8_t flag, bool on);
     void ClearChangedByOthers() { changedByOthers_ = false; }
     // Flushes the table and memo files.
     void FlushFiles();

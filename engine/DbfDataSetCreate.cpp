@@ -1,0 +1,13 @@
+// The dataset side of table creation: TCreateDbfDataSet::BuildTable.
+
+#include "engine/CreateDbfDataSet.h"
+#include "engine/DbfDataSet.h"
+#include "engine/Exception.h"
+
+bool TCreateDbfDataSet::BuildTable() {
+    if (DBFTable == nullptr) throw EDbfError("A table is not assigned to this object");
+    if (DBFTable->Active()) throw EDbfError("Cannot perform this operation on an open table");
+    if (!BuildTableFile(DBFTable->TableFileName())) return false;
+    DBFTable->Open();
+    return true;
+}
