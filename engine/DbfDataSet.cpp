@@ -277,7 +277,8 @@ void TDbfDataSet::InternalOpen() {
         }
         OpenIndexFiles();
         SelectIndexName();
-        if (masterLink_.Active()) ApplyMasterRange();
+        // Without a tag the link fails when the master moves, not here.
+        if (masterLink_.Active() && handler_->ActiveTag()) ApplyMasterRange();
         keyBuffer_.assign(static_cast<size_t>(handler_->File().RecordLength()) + 1, ' ');
     } catch (...) {
         handler_.reset();
