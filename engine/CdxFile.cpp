@@ -234,8 +234,17 @@ uint32_t TCdxFile::ReadChangeCounter() {
     return Get32(bytes);
 }
 
+void TCdxFile::BeginWalk() {
+    Refresh();
+    ++walking_;
+}
+
+void TCdxFile::EndWalk() {
+    if (walking_ > 0) --walking_;
+}
+
 void TCdxFile::Refresh() {
-    if (!disk_.IsOpen() || !disk_.Shared() || updating_ > 0) return;
+    if (!disk_.IsOpen() || !disk_.Shared() || updating_ > 0 || walking_ > 0) return;
     const uint32_t counter = ReadChangeCounter();
     if (counter == changeCounter_) return;
     changeCounter_ = counter;

@@ -104,6 +104,11 @@ public:
     uint64_t Generation() const { return generation_; }
     // Shared opens: takes in changes others made since the last look.
     void Refresh();
+    // A walk over many entries (a filtered scan, a count) takes in others'
+    // changes once, at its start, instead of before every step: between
+    // BeginWalk and EndWalk (they nest) Refresh does nothing.
+    void BeginWalk();
+    void EndWalk();
     // Writes a tag's root offset into its header.
     void WriteRoot(uint32_t headerOffset, uint32_t root);
 
@@ -122,6 +127,7 @@ private:
     uint64_t generation_ = 0;
     uint32_t changeCounter_ = 0;
     int updating_ = 0;
+    int walking_ = 0;
     bool changed_ = false;
     std::unique_ptr<TCdxTag> structural_;
     std::vector<std::unique_ptr<TCdxTag>> tags_;

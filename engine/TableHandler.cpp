@@ -12,6 +12,26 @@
 #include "engine/ExpHandler.h"
 #include "engine/IndexKeyExpression.h"
 
+namespace {
+
+// Long walks over a tag take in other users' changes once, at their start.
+class TTagWalk {
+public:
+    explicit TTagWalk(TCdxTag* tag) : file_(tag ? &tag->File() : nullptr) {
+        if (file_) file_->BeginWalk();
+    }
+    ~TTagWalk() {
+        if (file_) file_->EndWalk();
+    }
+    TTagWalk(const TTagWalk&) = delete;
+    TTagWalk& operator=(const TTagWalk&) = delete;
+
+private:
+    TCdxFile* file_;
+};
+
+}  // namespace
+
 TTableHandler::TTableHandler(const std::string& path, const TOptions& options) {
     file_.Open(path, options.shared, options.readWrite, options.encryptionKey, options.protocol);
     file_.translateASCII = options.translateASCII;
@@ -366,6 +386,7 @@ bool TTableHandler::SyncTag() {
 
 bool TTableHandler::TagStep(bool next) {
     TCdxTag& tag = *active_;
+    const TTagWalk walk(active_);
     bool ok;
     if (pos_ == TPos::Bof) {
         ok = next && tag.First();
@@ -458,6 +479,7 @@ void TTableHandler::ForEachVisible(const std::function<bool(int, const char*)>& 
     file_.RefreshHeader();
     const int count = file_.RecordCount();
     tagSynced_ = false;
+    const TTagWalk walk(active_);
     for (bool ok = active_->First(); ok; ok = active_->Next()) {
         const int recNo = static_cast<int>(active_->RecNo());
         if (recNo < 1 || recNo > count) continue;
@@ -497,6 +519,7 @@ const std::vector<int>& TTableHandler::Rows() {
                 1, count);
         }
         tagSynced_ = false;
+        const TTagWalk walk(active_);
         for (bool ok = active_->First(); ok; ok = active_->Next()) {
             const int recNo = static_cast<int>(active_->RecNo());
             if (recNo < 1 || recNo > count) continue;
