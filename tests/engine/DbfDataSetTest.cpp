@@ -544,3 +544,75 @@ TEST_F(DbfDataSetEditTest, TCreateDbfDataSetOpensItsDataset) {
 }
 
 }  // namespace
+
+namespace {
+
+class DbfDataSetLockTest : public DbfDataSetTestBase,
+                           public ::testing::WithParamInterface<TLockProtocol> {};
+
+TEST_P(DbfDataSetLockTest, ASecondOpenCannotEditALockedRecordUnderEachProtocol) {
+    CopyPriceSmall();
+    TDbfDataSet a;
+    TDbfDataSet b;
+    a.SetLockProtocol(GetParam());
+    b.SetLockProtocol(GetParam());
+    OpenOn(a, "price_small.dbf", {"price_small.cdx"}, "NAME");
+    OpenOn(b, "price_small.dbf", {"price_small.cdx"}, "NAME");
+    a.GotoBookmark("3");
+    b.GotoBookmark("3");
+    a.Edit();
+    EXPECT_EQ(MessageOf([&] { b.Edit(); }), "Record is locked by another user");
+    EXPECT_EQ(MessageOf([&] { b.Delete(); }), "Record is locked by another user");
+    // Another record is free, and appends go on.
+    b.GotoBookmark("5");
+    b.Edit();
+    b.FieldByName("ORDER").SetAsInteger(2);
+    b.Post();
+    b.Append();
+    b.FieldByName("ID").SetAsString("X");
+    b.Post();
+    a.Cancel();
+    b.GotoBookmark("3");
+    b.Edit();
+    b.Cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, DbfDataSetLockTest,
+                         ::testing::Values(TLockProtocol::Default, TLockProtocol::DB4Lock,
+                                           TLockProtocol::ClipLock));
+
+TEST_F(DbfDataSetEditTest, EventsAndDataLinksFollowTheCursor) {
+    CopyPriceSmall();
+    TDbfDataSet ds;
+    std::vector<std::string> events;
+    ds.BeforePost = [&](TDataSet&) { events.push_back("BeforePost"); };
+    ds.AfterPost = [&](TDataSet&) { events.push_back("AfterPost"); };
+    ds.AfterScroll = [&](TDataSet&) { events.push_back("AfterScroll"); };
+    TDataSource source(&ds);
+    int changes = 0;
+    source.OnDataChange = [&](TDataSource&, TField*) { ++changes; };
+    OpenOn(ds, "price_small.dbf");
+    events.clear();
+    changes = 0;
+    ds.Next();
+    EXPECT_EQ(events, std::vector<std::string>{"AfterScroll"});
+    EXPECT_GT(changes, 0);
+    // An exception in a Before event aborts the post.
+    ds.Edit();
+    ds.FieldByName("ORDER").SetAsInteger(50);
+    ds.BeforePost = [](TDataSet&) { throw EDatabaseError("no"); };
+    EXPECT_EQ(MessageOf([&] { ds.Post(); }), "no");
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("ORDER").AsInteger(), 0);  // record 2
+    // Disabled controls hear nothing until enabled.
+    changes = 0;
+    ds.DisableControls();
+    ds.Next();
+    ds.Next();
+    EXPECT_EQ(changes, 0);
+    ds.EnableControls();
+    EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
