@@ -50,6 +50,6 @@ std::string DbfMessageOf(F&& action) {
     return "";
 }
 
-inline std::string TestDataPath(const std::string& name) {
+inline std::string DbfTestDataPath(const std::string& name) {
     return std::string(MIRVAK_TEST_DATA) + "/" + name;
 }
