@@ -60,7 +60,9 @@ using TLocateOptions = unsigned;
 // record, one End.
 enum class TDbfStatus { Start, Progress, End };
 
-// What the table is busy with; other operations are refused meanwhile.
+// What the table is busy with; other operations are refused meanwhile
+// ("Table is busy building an index", "Table is busy copying"). Only
+// AddIndexTag sets a state so far; Copying is there for a copy operation.
 enum class TDbfBusy { None, BuildingIndex, Copying };
 
 class TDbfDataSet : public TDataSet {
@@ -124,7 +126,11 @@ public:
     const std::string& MasterFields() const;
     void SetMasterFields(const std::string& value);
 
-    // Record filter in the expression language (UTF-8 text).
+    // Record filter in the expression language (UTF-8 text). The text is
+    // converted to the stored code page whenever it is compiled (also at
+    // Open, where the Part compiles it "as stored": a UTF-8 API has no
+    // untranslated form to keep). Compiled when Filtered is on; the bitmap
+    // of the last compiled filter survives Filtered off and on.
     const std::string& Filter() const { return filter_; }
     void SetFilter(const std::string& value);
     TFilterOptions FilterOptions() const { return filterOptions_; }
