@@ -1,6 +1,6 @@
 #pragma once
 // TDbfDataSet: the dataset cursor over one DBF table, through which the whole
-// program works with tables (Part 4.6). It is a TDataSet, so data sources,
+// program works with tables. It is a TDataSet, so data sources,
 // data links, fields, calculated fields and the framework's states and
 // events work as for any cursor; underneath, a TTableHandler owns the table
 // file, its memo and index files, the active tag, the key range and the
