@@ -3,37 +3,75 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+constexpr size_t kHeadBytes = 24;
+
+// Up to eight bytes as a big-endian word, zero-padded: word order is byte order.
+uint64_t BigEndianWord(const char* p, size_t available) {
+    uint64_t v = 0;
+    const size_t n = std::min<size_t>(available, 8);
+    for (size_t i = 0; i < 8; ++i) {
+        v = (v << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
+    }
+    return v;
+}
+
+}  // namespace
+
 void TCdxKeySorter::Reserve(size_t count) {
-    data_.reserve(count * (static_cast<size_t>(keyLength_) + 4));
-    order_.reserve(count);
+    data_.reserve(count * entrySize_);
+    handles_.reserve(count);
 }
 
 void TCdxKeySorter::Add(const char* key, uint32_t recNo) {
     const size_t at = data_.size();
-    data_.resize(at + static_cast<size_t>(keyLength_) + 4);
+    data_.resize(at + entrySize_);
     char* entry = data_.data() + at;
     std::memcpy(entry, key, static_cast<size_t>(keyLength_));
-    for (int i = 3; i >= 0; --i) {
-        entry[keyLength_ + i] = static_cast<char>(recNo & 0xFF);
-        recNo >>= 8;
+    for (int i = 0; i < 4; ++i) {
+        entry[keyLength_ + i] = static_cast<char>((recNo >> (8 * (3 - i))) & 0xFF);
     }
-    order_.push_back(static_cast<uint32_t>(order_.size()));
-    maxRecNo_ = std::max(maxRecNo_, RecNo(order_.size() - 1));
+    THandle handle{};
+    for (size_t w = 0; w < 3; ++w) {
+        const size_t from = w * 8;
+        handle.head[w] = from < entrySize_ ? BigEndianWord(entry + from, entrySize_ - from) : 0;
+    }
+    handle.index = static_cast<uint32_t>(handles_.size());
+    handle.recNo = recNo;
+    handles_.push_back(handle);
+    maxRecNo_ = std::max(maxRecNo_, recNo);
 }
 
-uint32_t TCdxKeySorter::RecNo(size_t i) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(Key(i) + keyLength_);
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+bool TCdxKeySorter::TailLess(const THandle& a, const THandle& b) const {
+    if (entrySize_ <= kHeadBytes) return false;
+    return std::memcmp(Entry(a.index) + kHeadBytes, Entry(b.index) + kHeadBytes,
+                       entrySize_ - kHeadBytes) < 0;
 }
 
 void TCdxKeySorter::Sort(bool unique) {
-    const size_t size = static_cast<size_t>(keyLength_) + 4;
-    std::sort(order_.begin(), order_.end(),
-              [&](uint32_t a, uint32_t b) { return std::memcmp(Entry(a), Entry(b), size) < 0; });
+    std::sort(handles_.begin(), handles_.end(), [this](const THandle& a, const THandle& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
+        return TailLess(a, b);
+    });
     if (!unique) return;
     const auto keySize = static_cast<size_t>(keyLength_);
-    const auto end = std::unique(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-        return std::memcmp(Entry(a), Entry(b), keySize) == 0;
-    });
-    order_.erase(end, order_.end());
+    const auto end =
+        std::unique(handles_.begin(), handles_.end(), [&](const THandle& a, const THandle& b) {
+            return std::memcmp(Entry(a.index), Entry(b.index), keySize) == 0;
+        });
+    handles_.erase(end, handles_.end());
+}
+
+void TCdxKeySorter::Prefetch(size_t i) const {
+#if defined(__GNUC__)
+    if (i >= handles_.size()) return;
+    const char* entry = Entry(handles_[i].index);
+    for (size_t at = 0; at < entrySize_; at += 64) __builtin_prefetch(entry + at);
+    __builtin_prefetch(entry + entrySize_ - 1);
+#else
+    (void)i;
+#endif
 }
