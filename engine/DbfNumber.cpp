@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 std::string FormatDbfNumber(double value, int decimals) {
     if (!std::isfinite(value)) return {};
@@ -59,6 +60,33 @@ std::string FormatDbfNumber(double value, int decimals) {
     return out;
 }
 
+namespace {
+
+// Digits with at most one point and no more than 15 digits in all: the
+// digits as a whole number and the power of ten below it are both exact
+// doubles, so one division gives the correctly rounded value, the one
+// from_chars gives (the common case of stored fields, without its cost).
+bool ParseShortDecimal(std::string_view digits, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t whole = 0;
+    int count = 0;
+    int decimals = -1;
+    for (const char c : digits) {
+        if (c == '.') {
+            decimals = 0;
+            continue;
+        }
+        if (++count > 15) return false;
+        whole = whole * 10 + static_cast<uint64_t>(c - '0');
+        if (decimals >= 0) ++decimals;
+    }
+    value = static_cast<double>(whole) / kPowers[decimals < 0 ? 0 : decimals];
+    return true;
+}
+
+}  // namespace
+
 bool ParseDbfNumber(std::string_view text, double& value) {
     if (text.empty()) return false;
     size_t i = 0;
@@ -92,6 +120,10 @@ bool ParseDbfNumber(std::string_view text, double& value) {
         }
     }
     double parsed = 0;
+    if (j == text.size() && ParseShortDecimal(text.substr(i), parsed)) {
+        value = negative ? -parsed : parsed;
+        return true;
+    }
     const char* begin = text.data() + i;
     const char* end = text.data() + text.size();
     // from_chars does not accept a "+" in the exponent.

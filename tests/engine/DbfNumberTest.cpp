@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "engine/DbfNumber.h"
 
@@ -65,6 +69,35 @@ TEST(DbfNumber, ParsesDecimalTextOnly) {
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
+    }
+}
+
+// Stored numbers are parsed to the same double as a correctly rounding
+// reader gives, bit for bit, on every path (short decimals and long ones).
+TEST(DbfNumber, ParsesToTheCorrectlyRoundedDouble) {
+    std::mt19937_64 random(866);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 19);
+        std::string text = random() % 4 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+        const int point = static_cast<int>(random() % (digits + 2));
+        if (point <= digits) text.insert(text.size() - static_cast<size_t>(point), ".");
+        double expected = 0;
+        const char* begin = text.data() + (text[0] == '-' ? 1 : 0);
+        std::from_chars(begin, text.data() + text.size(), expected);
+        if (text[0] == '-') expected = -expected;
+        double v = 0;
+        ASSERT_TRUE(ParseDbfNumber(text, v)) << text;
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text;
+    }
+    for (const char* text : {"0.1", "0.3", "123456789012345", "1234567890123456",
+                             ".000000000000001", "9007199254740993", "-0", "2.675"}) {
+        double expected = 0;
+        std::from_chars(text + (text[0] == '-' ? 1 : 0), text + std::strlen(text), expected);
+        if (text[0] == '-') expected = -expected;
+        double v = 0;
+        ASSERT_TRUE(ParseDbfNumber(text, v)) << text;
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text;
     }
 }
 
