@@ -31,6 +31,14 @@ const CaseMaps& Maps() {
 
 }  // namespace
 
+size_t ExpUnpaddedLength(std::string_view text) {
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    size_t n = text.size();
+    while (n >= 8 && std::memcmp(text.data() + n - 8, kBlanks, 8) == 0) n -= 8;
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+}
+
 const unsigned char* ExpUpperMap(bool oem) {
     return Maps().upper[oem ? 1 : 0];
 }
