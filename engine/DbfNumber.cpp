@@ -4,11 +4,46 @@
 #include <cmath>
 #include <cstdint>
 
+namespace {
+
+// The common case of prices and quantities, with integers: the magnitude
+// scaled by 10^decimals is below 2^33, so it is computed to within 10^-5 and
+// its rounding is certain unless it lies near a half, which is left to the
+// digit-string path. False when this path does not apply.
+bool FormatScaledInteger(double magnitude, bool negative, int decimals, std::string& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals > 9) return false;
+    const double scaled = magnitude * kPowers[decimals];
+    if (!(scaled < 8589934592.0)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-3) return false;
+    uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const bool zero = n == 0;
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count < decimals + 1) digits[count++] = '0';
+    out.clear();
+    if (negative && !zero) out.push_back('-');
+    for (int i = count - 1; i >= 0; --i) {
+        if (i == decimals - 1) out.push_back('.');
+        out.push_back(digits[i]);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string FormatDbfNumber(double value, int decimals) {
     if (!std::isfinite(value)) return {};
     if (decimals < 0) decimals = 0;
     const bool negative = std::signbit(value);
     const double magnitude = std::fabs(value);
+    if (std::string fast; FormatScaledInteger(magnitude, negative, decimals, fast)) return fast;
 
     // The magnitude scaled by 10^decimals, as a decimal digit string.
     std::string scaled;

@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -70,6 +74,74 @@ TEST(DbfNumber, ParsesDecimalTextOnly) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }
+}
+
+// The documented rule written out plainly: 18 significant digits, then half
+// away from zero at the last decimal, no sign on zero.
+std::string ReferenceFormat(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    const long kept = std::atol(p + 1) + decimals + 1;
+    std::string scaled;
+    if (kept >= static_cast<long>(digits.size())) {
+        scaled = digits + std::string(static_cast<size_t>(kept) - digits.size(), '0');
+    } else if (kept >= 0) {
+        scaled = digits.substr(0, static_cast<size_t>(kept));
+        if (digits[static_cast<size_t>(kept)] >= '5') {
+            size_t i = scaled.size();
+            while (i > 0 && scaled[i - 1] == '9') scaled[--i] = '0';
+            if (i == 0)
+                scaled.insert(scaled.begin(), '1');
+            else
+                ++scaled[i - 1];
+        }
+    }
+    scaled.erase(0, std::min(scaled.find_first_not_of('0'), scaled.size()));
+    const bool zero = scaled.empty();
+    if (scaled.size() < static_cast<size_t>(decimals) + 1) {
+        scaled.insert(0, static_cast<size_t>(decimals) + 1 - scaled.size(), '0');
+    }
+    std::string out = std::signbit(value) && !zero ? "-" : "";
+    out += scaled.substr(0, scaled.size() - static_cast<size_t>(decimals));
+    if (decimals > 0) out += "." + scaled.substr(scaled.size() - static_cast<size_t>(decimals));
+    return out;
+}
+
+// Every magnitude and decimal count, with many values on and next to exact
+// halves of the last decimal (where the rounding direction is decided).
+TEST(DbfNumber, FormatsLikeTheDocumentedRuleOnAndNearHalves) {
+    std::mt19937_64 random(1251);
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = static_cast<int>(random() % 11);
+        const double scale = std::pow(10.0, static_cast<double>(random() % 16) - 4);
+        double value = static_cast<double>(random() % 2000000) / 2000.0 * scale;
+        switch (random() % 4) {
+            case 0:  // an exact half of the last decimal, or its neighbours
+                value =
+                    (std::floor(value * std::pow(10.0, decimals)) + 0.5) / std::pow(10.0, decimals);
+                break;
+            case 1:
+                value = std::nextafter(value, 0.0);
+                break;
+            case 2:
+                value = std::nextafter(value, 1e300);
+                break;
+            default:
+                break;
+        }
+        if (random() % 3 == 0) value = -value;
+        ASSERT_EQ(FormatDbfNumber(value, decimals), ReferenceFormat(value, decimals))
+            << std::setprecision(17) << value << " with " << decimals << " decimals";
+    }
+    EXPECT_EQ(FormatDbfNumber(0.125, 2), "0.13");
+    EXPECT_EQ(FormatDbfNumber(-0.004, 2), "0.00");
+    EXPECT_EQ(FormatDbfNumber(2.675, 2), "2.67");  // stored as 2.67499999999999982...
+    EXPECT_EQ(FormatDbfNumber(-5, 0), "-5");
 }
 
 // Stored numbers are parsed to the same double as a correctly rounding
