@@ -1,5 +1,10 @@
 #include "bench/support/PriceTableSession.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
 #include "bench/support/BenchTables.h"
 #include "bench/support/EngineWorkloads.h"
 #include "engine/CdxAddIndexTag.h"
@@ -14,6 +19,13 @@ std::filesystem::path FreshWorkloadTable(int rows) {
     std::filesystem::path cdx = table;
     std::filesystem::remove(cdx.replace_extension(".cdx"));
     return table;
+}
+
+void SyncToDisk(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) throw std::runtime_error("cannot open " + file.string());
+    ::fsync(fd);
+    ::close(fd);
 }
 
 namespace {

@@ -29,6 +29,10 @@ extern const TTagDefinition kCountryTag;
 // without an index file.
 std::filesystem::path FreshWorkloadTable(int rows);
 
+// Writes the file's pages to the disk, so that a later flush in a timed
+// section only has the section's own writes to wait for.
+void SyncToDisk(const std::filesystem::path& file);
+
 class TPriceTableSession {
 public:
     explicit TPriceTableSession(const std::filesystem::path& table);

@@ -39,7 +39,11 @@ public:
     std::string Id() const override { return "W7"; }
     std::string What() const override { return "10 000 ORDER updates, 3 tags open, flush"; }
 
-    void Prepare(int) override { OpenWithGridTags(session_, inputs_.rows); }
+    void Prepare(int) override {
+        OpenWithGridTags(session_, inputs_.rows);
+        SyncToDisk(session_->Table().FileName());
+        SyncToDisk(session_->IndexFileName());
+    }
 
     void Run() override {
         TDbfRecordFile& table = session_->Table();
