@@ -81,6 +81,7 @@ public:
         session_->BuildTag(kOrderTag);
         session_->BuildTag(kCountryTag);
         session_->OpenIndexes();
+        SyncToDisk(session_->IndexFileName());
         filter_.emplace(&session_->Link(), kMaskFilter);
         bitmap_.Build(session_->Table(), *filter_);
         // Posts land on visible rows, quantities as typed into the grid.

@@ -18,6 +18,7 @@ std::filesystem::path FreshWorkloadTable(int rows) {
     std::filesystem::path table = FreshCopyOfPriceTable(rows, kWorkloadTableName);
     std::filesystem::path cdx = table;
     std::filesystem::remove(cdx.replace_extension(".cdx"));
+    SyncToDisk(table);
     return table;
 }
 

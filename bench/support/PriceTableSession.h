@@ -26,7 +26,8 @@ extern const TTagDefinition kOrderTag;
 extern const TTagDefinition kCountryTag;
 
 // A fresh copy of the price table of that many rows under kWorkloadTableName,
-// without an index file.
+// without an index file, written to the disk (as a table in use long since
+// would be: the timed sections do not pay for writing back the copy).
 std::filesystem::path FreshWorkloadTable(int rows);
 
 // Writes the file's pages to the disk, so that a later flush in a timed

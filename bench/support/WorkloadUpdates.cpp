@@ -17,6 +17,7 @@ void OpenWithGridTags(std::optional<TPriceTableSession>& session, int rows) {
     session->BuildTag(kOrderTag);
     session->BuildTag(kCountryTag);
     session->OpenIndexes();
+    SyncToDisk(session->IndexFileName());
 }
 
 void ExpectCleanGridTags(TPriceTableSession& session, const std::string& id) {
@@ -39,11 +40,7 @@ public:
     std::string Id() const override { return "W7"; }
     std::string What() const override { return "10 000 ORDER updates, 3 tags open, flush"; }
 
-    void Prepare(int) override {
-        OpenWithGridTags(session_, inputs_.rows);
-        SyncToDisk(session_->Table().FileName());
-        SyncToDisk(session_->IndexFileName());
-    }
+    void Prepare(int) override { OpenWithGridTags(session_, inputs_.rows); }
 
     void Run() override {
         TDbfRecordFile& table = session_->Table();
