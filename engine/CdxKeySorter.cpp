@@ -1,6 +1,7 @@
 #include "engine/CdxKeySorter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -39,6 +40,7 @@ void TCdxKeySorter::Add(const char* key, uint32_t recNo) {
     }
     handle.index = static_cast<uint32_t>(handles_.size());
     handle.recNo = recNo;
+    if (!handles_.empty() && recNo <= handles_.back().recNo) inRecNoOrder_ = false;
     handles_.push_back(handle);
     maxRecNo_ = std::max(maxRecNo_, recNo);
 }
@@ -49,13 +51,34 @@ bool TCdxKeySorter::TailLess(const THandle& a, const THandle& b) const {
                        entrySize_ - kHeadBytes) < 0;
 }
 
+void TCdxKeySorter::RadixSortFirstWord() {
+    const size_t n = handles_.size();
+    std::vector<std::array<size_t, 256>> counts(8);
+    for (auto& c : counts) c.fill(0);
+    for (const THandle& h : handles_) {
+        for (size_t b = 0; b < 8; ++b) ++counts[b][(h.head[0] >> (8 * b)) & 0xFF];
+    }
+    std::vector<THandle> other(n);
+    for (size_t b = 0; b < 8; ++b) {
+        // A byte all handles share orders nothing.
+        if (counts[b][(handles_[0].head[0] >> (8 * b)) & 0xFF] == n) continue;
+        size_t offset = 0;
+        for (size_t& c : counts[b]) {
+            const size_t count = c;
+            c = offset;
+            offset += count;
+        }
+        for (const THandle& h : handles_) other[counts[b][(h.head[0] >> (8 * b)) & 0xFF]++] = h;
+        handles_.swap(other);
+    }
+}
+
 void TCdxKeySorter::Sort(bool unique) {
-    std::sort(handles_.begin(), handles_.end(), [this](const THandle& a, const THandle& b) {
-        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-        if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
-        return TailLess(a, b);
-    });
+    if (keyLength_ <= 8 && inRecNoOrder_ && !handles_.empty()) {
+        RadixSortFirstWord();
+    } else {
+        SortByComparison();
+    }
     if (!unique) return;
     const auto keySize = static_cast<size_t>(keyLength_);
     const auto end =
@@ -63,6 +86,15 @@ void TCdxKeySorter::Sort(bool unique) {
             return std::memcmp(Entry(a.index), Entry(b.index), keySize) == 0;
         });
     handles_.erase(end, handles_.end());
+}
+
+void TCdxKeySorter::SortByComparison() {
+    std::sort(handles_.begin(), handles_.end(), [this](const THandle& a, const THandle& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
+        return TailLess(a, b);
+    });
 }
 
 void TCdxKeySorter::Prefetch(size_t i) const {

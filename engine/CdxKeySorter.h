@@ -6,7 +6,11 @@
 // Sorting moves small handles, not entries: a handle carries the first 24
 // bytes of its entry as three big-endian words and the record number, so
 // most comparisons never touch the entries (only keys equal in their first
-// 24 bytes are compared in full). Memory: the entries plus 32 bytes a key.
+// 24 bytes are compared in full). Keys of up to 8 bytes (numbers, dates)
+// added in record-number order, as a table scan adds them, are radix-sorted
+// on their first word instead: the sort is stable, so equal keys stay in
+// record-number order. Memory: the entries plus 32 bytes a key (64 for the
+// radix sort).
 
 #include <cstddef>
 #include <cstdint>
@@ -45,10 +49,13 @@ private:
     }
     // Order of two handles whose heads are equal.
     bool TailLess(const THandle& a, const THandle& b) const;
+    void SortByComparison();
+    void RadixSortFirstWord();
 
     int keyLength_;
     size_t entrySize_;
     uint32_t maxRecNo_ = 0;
+    bool inRecNoOrder_ = true;
     std::vector<char> data_;
     std::vector<THandle> handles_;
 };

@@ -19,7 +19,8 @@ using TEntry = std::pair<std::string, uint32_t>;
 
 // Keys from a small alphabet with a common beginning of `shared` bytes, so
 // that equal keys and keys differing only far back are frequent.
-std::vector<TEntry> RandomEntries(int keyLength, int shared, size_t count, unsigned seed) {
+std::vector<TEntry> RandomEntries(int keyLength, int shared, size_t count, unsigned seed,
+                                  bool ascending) {
     std::mt19937 random(seed);
     std::vector<TEntry> entries;
     for (size_t i = 0; i < count; ++i) {
@@ -33,9 +34,10 @@ std::vector<TEntry> RandomEntries(int keyLength, int shared, size_t count, unsig
                 key[static_cast<size_t>(k)] = alphabet[random() % 5];
             }
         }
-        // Record numbers out of order and spanning every byte of the number.
-        entries.emplace_back(key,
-                             static_cast<uint32_t>(random() % 3 == 0 ? random() : random() % 500));
+        // Record numbers spanning every byte of the number; out of order
+        // unless the entries come as a table scan gives them.
+        const auto recNo = static_cast<uint32_t>(random() % 3 == 0 ? random() : random() % 500);
+        entries.emplace_back(key, ascending ? static_cast<uint32_t>(i * 1400000 + 1) : recNo);
     }
     return entries;
 }
@@ -69,13 +71,17 @@ std::vector<TEntry> Reference(std::vector<TEntry> entries, bool unique) {
 }
 
 TEST(CdxKeySorterTest, OrdersByKeyBytesThenRecordNumberForEveryKeyLength) {
-    const std::pair<int, int> shapes[] = {{1, 0},   {8, 0},   {8, 6},    {19, 10},  {20, 0},
-                                          {21, 19}, {40, 30}, {100, 60}, {240, 235}};
+    const std::pair<int, int> shapes[] = {{1, 0},  {3, 1},   {8, 0},   {8, 6},    {19, 10},
+                                          {20, 0}, {21, 19}, {40, 30}, {100, 60}, {240, 235}};
     for (const auto& [keyLength, shared] : shapes) {
         for (bool unique : {false, true}) {
-            const auto entries = RandomEntries(keyLength, shared, 3000, 40 + keyLength);
-            EXPECT_EQ(Sorted(entries, keyLength, unique), Reference(entries, unique))
-                << "key length " << keyLength << (unique ? ", unique" : "");
+            for (bool ascending : {false, true}) {
+                const auto entries =
+                    RandomEntries(keyLength, shared, 3000, 40 + keyLength, ascending);
+                EXPECT_EQ(Sorted(entries, keyLength, unique), Reference(entries, unique))
+                    << "key length " << keyLength << (unique ? ", unique" : "")
+                    << (ascending ? ", record numbers ascending" : "");
+            }
         }
     }
 }
