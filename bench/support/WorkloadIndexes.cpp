@@ -26,9 +26,14 @@ void ExpectCleanTags(TPriceTableSession& session, const std::string& id,
 
 class TTagBuildWorkload : public TWorkload {
 public:
+    // keyLength > 0: the build is held to twice the bytes of the keys it sorts.
     TTagBuildWorkload(const TWorkloadInputs& inputs, const char* id, const TTagDefinition& tag,
-                      int expectedKeys, int keyLength)
-        : inputs_(inputs), id_(id), tag_(tag), expectedKeys_(expectedKeys), keyLength_(keyLength) {}
+                      int expectedKeys, int boundKeyLength)
+        : inputs_(inputs),
+          id_(id),
+          tag_(tag),
+          expectedKeys_(expectedKeys),
+          keyLength_(boundKeyLength) {}
 
     std::string Id() const override { return id_; }
     std::string What() const override {

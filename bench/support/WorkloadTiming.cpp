@@ -1,5 +1,7 @@
 #include "bench/support/WorkloadTiming.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,6 +31,9 @@ size_t CurrentRssKb() {
 }
 
 TRepetition TimeSection(const std::function<void()>& section) {
+    // Freed heap memory goes back to the system first, so that the growth
+    // seen is what the section takes, not reuse of earlier workloads' memory.
+    malloc_trim(0);
     ResetPeakRss();
     const size_t startRss = CurrentRssKb();
     const double cpuStart = CpuMsNow();

@@ -15,7 +15,8 @@ struct TRepetition {
     size_t growthRssKb = 0;  // that peak less the resident size at the start
 };
 
-// Runs section once and measures it.
+// Runs section once and measures it (after handing freed heap memory back
+// to the system).
 TRepetition TimeSection(const std::function<void()>& section);
 
 // Resident size of the process now, in kB.
