@@ -120,7 +120,7 @@ std::unique_ptr<TWorkload> MakeNameTagWorkload(const TWorkloadInputs& inputs) {
 }
 
 std::unique_ptr<TWorkload> MakeOrderTagWorkload(const TWorkloadInputs& inputs) {
-    return std::make_unique<TTagBuildWorkload>(inputs, "W4", kOrderTag, inputs.checks.orderKeys, 8);
+    return std::make_unique<TTagBuildWorkload>(inputs, "W4", kOrderTag, inputs.checks.orderKeys, 0);
 }
 
 std::unique_ptr<TWorkload> MakeSeekWorkload(const TWorkloadInputs& inputs) {
