@@ -3,52 +3,89 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
 constexpr size_t kHeadBytes = 24;
 
-// Up to eight bytes as a big-endian word, zero-padded: word order is byte order.
-uint64_t BigEndianWord(const char* p, size_t available) {
+// Eight bytes as a big-endian word: word order is byte order.
+uint64_t BigEndianWord(const unsigned char* p) {
     uint64_t v = 0;
-    const size_t n = std::min<size_t>(available, 8);
-    for (size_t i = 0; i < 8; ++i) {
-        v = (v << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
-    }
+    for (size_t i = 0; i < 8; ++i) v = (v << 8) | p[i];
     return v;
 }
 
 }  // namespace
 
 void TCdxKeySorter::Reserve(size_t count) {
-    data_.reserve(count * entrySize_);
     handles_.reserve(count);
+    // Room for every key unpadded; pages the stored keys do not reach stay
+    // untouched, so this costs address space, not memory.
+    data_.reserve(count * (static_cast<size_t>(keyLength_) + 1));
 }
 
 void TCdxKeySorter::Add(const char* key, uint32_t recNo) {
-    const size_t at = data_.size();
-    data_.resize(at + entrySize_);
-    char* entry = data_.data() + at;
-    std::memcpy(entry, key, static_cast<size_t>(keyLength_));
-    for (int i = 0; i < 4; ++i) {
-        entry[keyLength_ + i] = static_cast<char>((recNo >> (8 * (3 - i))) & 0xFF);
+    const auto length = static_cast<size_t>(keyLength_);
+    size_t stored = length;
+    while (stored > 0 && key[stored - 1] == pad_) --stored;
+    const size_t offset = data_.size();
+    if (offset > UINT32_MAX - length - 1) throw std::length_error("index keys too large to sort");
+    data_.push_back(static_cast<char>(stored));
+    data_.insert(data_.end(), key, key + stored);
+
+    // The first 24 bytes of key and record number, zero beyond them.
+    unsigned char head[kHeadBytes] = {};
+    const size_t keyPart = std::min(length, kHeadBytes);
+    std::memcpy(head, key, keyPart);
+    for (size_t i = 0; i < 4 && length + i < kHeadBytes; ++i) {
+        head[length + i] = static_cast<unsigned char>(recNo >> (8 * (3 - i)));
     }
     THandle handle{};
-    for (size_t w = 0; w < 3; ++w) {
-        const size_t from = w * 8;
-        handle.head[w] = from < entrySize_ ? BigEndianWord(entry + from, entrySize_ - from) : 0;
-    }
-    handle.index = static_cast<uint32_t>(handles_.size());
+    for (size_t w = 0; w < 3; ++w) handle.head[w] = BigEndianWord(head + 8 * w);
+    handle.offset = static_cast<uint32_t>(offset);
     handle.recNo = recNo;
     if (!handles_.empty() && recNo <= handles_.back().recNo) inRecNoOrder_ = false;
     handles_.push_back(handle);
     maxRecNo_ = std::max(maxRecNo_, recNo);
 }
 
+void TCdxKeySorter::CopyKey(size_t i, char* out) const {
+    const unsigned char* stored = Stored(handles_[i]);
+    const size_t length = stored[0];
+    std::memcpy(out, stored + 1, length);
+    std::memset(out + length, pad_, static_cast<size_t>(keyLength_) - length);
+}
+
 bool TCdxKeySorter::TailLess(const THandle& a, const THandle& b) const {
-    if (entrySize_ <= kHeadBytes) return false;
-    return std::memcmp(Entry(a.index) + kHeadBytes, Entry(b.index) + kHeadBytes,
-                       entrySize_ - kHeadBytes) < 0;
+    const auto length = static_cast<size_t>(keyLength_);
+    if (length + 4 <= kHeadBytes) return false;  // the heads held everything
+    const unsigned char* x = Stored(a);
+    const unsigned char* y = Stored(b);
+    const size_t storedX = x[0];
+    const size_t storedY = y[0];
+    size_t at = kHeadBytes;
+    // Where both keys have stored bytes, then where one goes on past the
+    // other's padding.
+    const size_t common = std::min(storedX, storedY);
+    if (common > at) {
+        const int order = std::memcmp(x + 1 + at, y + 1 + at, common - at);
+        if (order != 0) return order < 0;
+        at = common;
+    }
+    const auto pad = static_cast<unsigned char>(pad_);
+    for (const size_t end = std::max(storedX, storedY); at < end; ++at) {
+        const unsigned char cx = at < storedX ? x[1 + at] : pad;
+        const unsigned char cy = at < storedY ? y[1 + at] : pad;
+        if (cx != cy) return cx < cy;
+    }
+    return a.recNo < b.recNo;
+}
+
+bool TCdxKeySorter::SameKey(const THandle& a, const THandle& b) const {
+    const unsigned char* x = Stored(a);
+    const unsigned char* y = Stored(b);
+    return x[0] == y[0] && std::memcmp(x + 1, y + 1, x[0]) == 0;
 }
 
 void TCdxKeySorter::RadixSortFirstWord() {
@@ -80,11 +117,8 @@ void TCdxKeySorter::Sort(bool unique) {
         SortByComparison();
     }
     if (!unique) return;
-    const auto keySize = static_cast<size_t>(keyLength_);
-    const auto end =
-        std::unique(handles_.begin(), handles_.end(), [&](const THandle& a, const THandle& b) {
-            return std::memcmp(Entry(a.index), Entry(b.index), keySize) == 0;
-        });
+    const auto end = std::unique(handles_.begin(), handles_.end(),
+                                 [&](const THandle& a, const THandle& b) { return SameKey(a, b); });
     handles_.erase(end, handles_.end());
 }
 
@@ -100,9 +134,9 @@ void TCdxKeySorter::SortByComparison() {
 void TCdxKeySorter::Prefetch(size_t i) const {
 #if defined(__GNUC__)
     if (i >= handles_.size()) return;
-    const char* entry = Entry(handles_[i].index);
-    for (size_t at = 0; at < entrySize_; at += 64) __builtin_prefetch(entry + at);
-    __builtin_prefetch(entry + entrySize_ - 1);
+    const unsigned char* stored = Stored(handles_[i]);
+    __builtin_prefetch(stored);
+    __builtin_prefetch(stored + 63);
 #else
     (void)i;
 #endif

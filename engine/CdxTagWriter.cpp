@@ -217,9 +217,14 @@ uint32_t CdxWriteSortedKeys(TCdxFile& file, const TCdxKeySorter& keys, int keyLe
     // The sorted keys lie scattered in memory: ask for them a little ahead.
     constexpr size_t kLookAhead = 16;
     for (size_t i = 0; i < kLookAhead; ++i) keys.Prefetch(i);
+    // The packer looks back at the previous key: two buffers in turn.
+    std::string buffers[2] = {std::string(static_cast<size_t>(keyLength), pad),
+                              std::string(static_cast<size_t>(keyLength), pad)};
     for (size_t i = 0; i < keys.Count(); ++i) {
         keys.Prefetch(i + kLookAhead);
-        leaves.Add(keys.Key(i), keys.RecNo(i));
+        char* key = buffers[i % 2].data();
+        keys.CopyKey(i, key);
+        leaves.Add(key, keys.RecNo(i));
     }
     std::vector<TUpEntry> level = leaves.Finish();
     while (level.size() > 1) level = WriteInteriorLevel(file, level, keyLength, pad);

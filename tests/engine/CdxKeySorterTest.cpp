@@ -30,8 +30,8 @@ std::vector<TEntry> RandomEntries(int keyLength, int shared, size_t count, unsig
                 key[static_cast<size_t>(k)] = 'A';
             } else if (random() % 4 != 0) {
                 // Bytes above 0x7F must sort above ASCII.
-                const char alphabet[] = {'A', 'B', ' ', '\xE0', '\x01'};
-                key[static_cast<size_t>(k)] = alphabet[random() % 5];
+                const char alphabet[] = {'A', 'B', ' ', '\xE0', '\x01', '\0'};
+                key[static_cast<size_t>(k)] = alphabet[random() % 6];
             }
         }
         // Record numbers spanning every byte of the number; out of order
@@ -42,16 +42,18 @@ std::vector<TEntry> RandomEntries(int keyLength, int shared, size_t count, unsig
     return entries;
 }
 
-std::vector<TEntry> Sorted(const std::vector<TEntry>& entries, int keyLength, bool unique) {
-    TCdxKeySorter sorter(keyLength);
+std::vector<TEntry> Sorted(const std::vector<TEntry>& entries, int keyLength, bool unique,
+                           char pad) {
+    TCdxKeySorter sorter(keyLength, pad);
     sorter.Reserve(entries.size() / 2);  // growing past the reservation is fine
     for (const auto& [key, recNo] : entries) sorter.Add(key.data(), recNo);
     sorter.Sort(unique);
     std::vector<TEntry> out;
     for (size_t i = 0; i < sorter.Count(); ++i) {
         sorter.Prefetch(i + 3);
-        out.emplace_back(std::string(sorter.Key(i), static_cast<size_t>(keyLength)),
-                         sorter.RecNo(i));
+        std::string key(static_cast<size_t>(keyLength), '?');
+        sorter.CopyKey(i, key.data());
+        out.emplace_back(key, sorter.RecNo(i));
     }
     return out;
 }
@@ -78,9 +80,13 @@ TEST(CdxKeySorterTest, OrdersByKeyBytesThenRecordNumberForEveryKeyLength) {
             for (bool ascending : {false, true}) {
                 const auto entries =
                     RandomEntries(keyLength, shared, 3000, 40 + keyLength, ascending);
-                EXPECT_EQ(Sorted(entries, keyLength, unique), Reference(entries, unique))
-                    << "key length " << keyLength << (unique ? ", unique" : "")
-                    << (ascending ? ", record numbers ascending" : "");
+                // Keys are stored without trailing pad bytes, blank or zero.
+                for (char pad : {' ', '\0'}) {
+                    EXPECT_EQ(Sorted(entries, keyLength, unique, pad), Reference(entries, unique))
+                        << "key length " << keyLength << (unique ? ", unique" : "")
+                        << (ascending ? ", record numbers ascending" : "")
+                        << (pad ? ", blank pad" : ", zero pad");
+                }
             }
         }
     }
