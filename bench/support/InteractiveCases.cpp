@@ -3,6 +3,11 @@
 // chunked scan with the compiled filter, and its exact count) and when one
 // typed quantity is posted (record write, tag upkeep, filter re-evaluated for
 // that record).
+//
+// These run on the record and index layers directly because the dataset
+// cursor (TDbfDataSet) is not there yet; once it is, the two cases move onto
+// it (Filter with the mask, Edit/Post of ORDER) and their figures become the
+// dataset's.
 
 #include <chrono>
 #include <optional>
