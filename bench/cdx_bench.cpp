@@ -126,7 +126,7 @@ void BM_SortNameKeys(benchmark::State& state) {
             sorter.Add(key.data(), static_cast<uint32_t>(recNo));
         });
         sorter.Sort(false);
-        benchmark::DoNotOptimize(sorter.Key(0));
+        benchmark::DoNotOptimize(sorter.RecNo(0));
         state.counters["keys"] = static_cast<double>(sorter.Count());
         ReportMemory(state, start);
     }

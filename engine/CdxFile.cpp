@@ -317,7 +317,7 @@ void TCdxFile::EndUpdate() {
 
 uint32_t TCdxFile::BuildTag(TIndexKeyExpression& expression, int keyLength, char pad,
                             TIndexRecordSource& source, bool unique) {
-    TCdxKeySorter sorter(keyLength);
+    TCdxKeySorter sorter(keyLength, pad);
     sorter.Reserve(static_cast<size_t>(std::max(0, source.RecordCount())));
     const bool hasFor = expression.HasFor();
     const char keyType = expression.KeyType();

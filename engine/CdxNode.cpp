@@ -1,7 +1,9 @@
 #include "engine/CdxNode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,49 @@ int TCdxNode::LeafBytes(int from, int to, char pad) const {
         keyBytes += keyLength_ - trailing - shared;
     }
     return (to - from) * TCdxLeafLayout::For(keyLength_, maxRecNo).bytes + keyBytes;
+}
+
+int TCdxNode::BestLeafCut(char pad) const {
+    const int n = Count();
+    if (n < 2) return 0;
+    // Key bytes of entry i when it follows entry i - 1, and when it starts a node.
+    std::vector<int> following(static_cast<size_t>(n)), starting(static_cast<size_t>(n));
+    std::vector<uint32_t> suffixMax(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<size_t>(i);
+        const int trailing = TrailingCount(Key(i), keyLength_, pad);
+        starting[at] = keyLength_ - trailing;
+        following[at] = i == 0
+                            ? starting[at]
+                            : starting[at] - SharedCount(Key(i - 1), Key(i), keyLength_ - trailing);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const auto at = static_cast<size_t>(i);
+        suffixMax[at] = std::max(suffixMax[at + 1], RecNo(i));
+    }
+    int followingTotal = 0;
+    for (int i = 1; i < n; ++i) followingTotal += following[static_cast<size_t>(i)];
+    // Scanning the cut left to right: head = [0, s), tail = [s, n).
+    uint32_t headMax = RecNo(0);
+    int headKeys = starting[0];
+    int tailFollowing = followingTotal;  // sum of following over (s, n)
+    int best = 0;
+    int bestSize = INT_MAX;
+    for (int s = 1; s < n; ++s) {
+        const auto at = static_cast<size_t>(s);
+        const int head = s * TCdxLeafLayout::For(keyLength_, headMax).bytes + headKeys;
+        if (head > kCdxLeafSpace) break;
+        tailFollowing -= following[at];
+        const int tail = (n - s) * TCdxLeafLayout::For(keyLength_, suffixMax[at]).bytes +
+                         starting[at] + tailFollowing;
+        if (tail <= kCdxLeafSpace && std::max(head, tail) < bestSize) {
+            best = s;
+            bestSize = std::max(head, tail);
+        }
+        headMax = std::max(headMax, RecNo(s));
+        headKeys += following[at];
+    }
+    return best;
 }
 
 bool TCdxNode::Fits(char pad) const {

@@ -76,6 +76,11 @@ public:
     // Leaf bytes the entries [from, to) take as one leaf: key-info entries
     // plus stored key bytes.
     int LeafBytes(int from, int to, char pad) const;
+    // The cut s (1 <= s < Count()) of a leaf into entries [0, s) and
+    // [s, Count()) that both fit, the larger of the two being as small as
+    // possible (the first such cut); 0 when no cut into two fits. Linear in
+    // the number of entries.
+    int BestLeafCut(char pad) const;
     static int InteriorCapacity(int keyLength) { return 500 / (keyLength + 8); }
 
     // REQUIRES: Fits(pad). Writes kCdxBlockSize bytes.

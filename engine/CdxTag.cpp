@@ -562,17 +562,7 @@ void TCdxTag::Split(std::vector<TPathStep>& path, int level, TCdxNode& node) {
         const int parts = (n + capacity - 1) / capacity;
         for (int k = 1; k < parts; ++k) cuts.push_back(n * k / parts);
     } else {
-        int best = -1;
-        int bestSize = INT_MAX;
-        for (int s = 1; s < n; ++s) {
-            const int a = node.LeafBytes(0, s, pad_);
-            if (a > kCdxLeafSpace) break;
-            const int b = node.LeafBytes(s, n, pad_);
-            if (b <= kCdxLeafSpace && std::max(a, b) < bestSize) {
-                best = s;
-                bestSize = std::max(a, b);
-            }
-        }
+        const int best = node.BestLeafCut(pad_);
         if (best > 0) {
             cuts.push_back(best);
         } else {

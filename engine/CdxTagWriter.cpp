@@ -1,5 +1,6 @@
 #include "engine/CdxTagWriter.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,35 @@ void Put32(char* p, uint32_t v) {
 
 uint32_t Mask(int bits) {
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+}
+
+uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The number of pad bytes key ends with, compared eight bytes at a time.
+int TrailingPad(const char* key, int length, char pad) {
+    uint64_t pattern;
+    std::memset(&pattern, pad, sizeof pattern);
+    int end = length;
+    while (end >= 8 && Word(key + end - 8) == pattern) end -= 8;
+    while (end > 0 && key[end - 1] == pad) --end;
+    return length - end;
+}
+
+// The number of leading bytes a and b share, at most limit.
+int SharedPrefix(const char* a, const char* b, int limit) {
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= limit; i += 8) {
+            const uint64_t diff = Word(a + i) ^ Word(b + i);
+            if (diff != 0) return i + std::countr_zero(diff) / 8;
+        }
+    }
+    while (i < limit && a[i] == b[i]) ++i;
+    return i;
 }
 
 // One node's last entry and where the node went: an entry of the level above.
@@ -65,15 +95,10 @@ public:
           pad_(pad),
           layout_(TCdxLeafLayout::For(keyLength, maxRecNo)) {}
 
+    // REQUIRES: key stays valid until the next Add or Finish.
     void Add(const char* key, uint32_t recNo) {
-        int trailing = 0;
-        while (trailing < keyLength_ && key[keyLength_ - 1 - trailing] == pad_) ++trailing;
-        int shared = 0;
-        if (count_ > 0) {
-            const int limit = keyLength_ - trailing;
-            while (shared < limit && previous_[static_cast<size_t>(shared)] == key[shared])
-                ++shared;
-        }
+        const int trailing = TrailingPad(key, keyLength_, pad_);
+        int shared = count_ > 0 ? SharedPrefix(previous_, key, keyLength_ - trailing) : 0;
         int stored = keyLength_ - trailing - shared;
         if (count_ > 0 && used_ + layout_.bytes + stored > kCdxLeafSpace) {
             Close(false);
@@ -93,7 +118,7 @@ public:
         }
         ++count_;
         used_ += layout_.bytes + stored;
-        previous_.assign(key, static_cast<size_t>(keyLength_));
+        previous_ = key;
         lastRecNo_ = recNo;
     }
 
@@ -136,7 +161,8 @@ private:
         // Blocks are allocated one after the other, so the next leaf follows.
         Put32(block_ + 8, last ? kCdxNoNode : offset_ + static_cast<uint32_t>(kCdxBlockSize));
         Put16(block_ + 12, static_cast<uint16_t>(kCdxLeafSpace - used_));
-        up_.push_back({previous_, lastRecNo_, offset_});
+        std::string key = previous_ ? std::string(previous_, static_cast<size_t>(keyLength_)) : "";
+        up_.push_back({std::move(key), lastRecNo_, offset_});
         count_ = 0;
     }
 
@@ -150,7 +176,7 @@ private:
     int count_ = 0;
     int used_ = 0;
     int end_ = 0;
-    std::string previous_;
+    const char* previous_ = nullptr;
     uint32_t lastRecNo_ = 0;
     std::vector<TUpEntry> up_;
 };
@@ -188,7 +214,18 @@ std::vector<TUpEntry> WriteInteriorLevel(TCdxFile& file, const std::vector<TUpEn
 
 uint32_t CdxWriteSortedKeys(TCdxFile& file, const TCdxKeySorter& keys, int keyLength, char pad) {
     TLeafPacker leaves(file, keyLength, pad, keys.MaxRecNo());
-    for (size_t i = 0; i < keys.Count(); ++i) leaves.Add(keys.Key(i), keys.RecNo(i));
+    // The sorted keys lie scattered in memory: ask for them a little ahead.
+    constexpr size_t kLookAhead = 16;
+    for (size_t i = 0; i < kLookAhead; ++i) keys.Prefetch(i);
+    // The packer looks back at the previous key: two buffers in turn.
+    std::string buffers[2] = {std::string(static_cast<size_t>(keyLength), pad),
+                              std::string(static_cast<size_t>(keyLength), pad)};
+    for (size_t i = 0; i < keys.Count(); ++i) {
+        keys.Prefetch(i + kLookAhead);
+        char* key = buffers[i % 2].data();
+        keys.CopyKey(i, key);
+        leaves.Add(key, keys.RecNo(i));
+    }
     std::vector<TUpEntry> level = leaves.Finish();
     while (level.size() > 1) level = WriteInteriorLevel(file, level, keyLength, pad);
     return level.front().offset;

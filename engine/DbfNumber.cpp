@@ -2,12 +2,48 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+
+namespace {
+
+// The common case of prices and quantities, with integers: the magnitude
+// scaled by 10^decimals is below 2^33, so it is computed to within 10^-5 and
+// its rounding is certain unless it lies near a half, which is left to the
+// digit-string path. False when this path does not apply.
+bool FormatScaledInteger(double magnitude, bool negative, int decimals, std::string& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals > 9) return false;
+    const double scaled = magnitude * kPowers[decimals];
+    if (!(scaled < 8589934592.0)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-3) return false;
+    uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const bool zero = n == 0;
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count < decimals + 1) digits[count++] = '0';
+    out.clear();
+    if (negative && !zero) out.push_back('-');
+    for (int i = count - 1; i >= 0; --i) {
+        if (i == decimals - 1) out.push_back('.');
+        out.push_back(digits[i]);
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string FormatDbfNumber(double value, int decimals) {
     if (!std::isfinite(value)) return {};
     if (decimals < 0) decimals = 0;
     const bool negative = std::signbit(value);
     const double magnitude = std::fabs(value);
+    if (std::string fast; FormatScaledInteger(magnitude, negative, decimals, fast)) return fast;
 
     // The magnitude scaled by 10^decimals, as a decimal digit string.
     std::string scaled;
@@ -59,6 +95,33 @@ std::string FormatDbfNumber(double value, int decimals) {
     return out;
 }
 
+namespace {
+
+// Digits with at most one point and no more than 15 digits in all: the
+// digits as a whole number and the power of ten below it are both exact
+// doubles, so one division gives the correctly rounded value, the one
+// from_chars gives (the common case of stored fields, without its cost).
+bool ParseShortDecimal(std::string_view digits, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t whole = 0;
+    int count = 0;
+    int decimals = -1;
+    for (const char c : digits) {
+        if (c == '.') {
+            decimals = 0;
+            continue;
+        }
+        if (++count > 15) return false;
+        whole = whole * 10 + static_cast<uint64_t>(c - '0');
+        if (decimals >= 0) ++decimals;
+    }
+    value = static_cast<double>(whole) / kPowers[decimals < 0 ? 0 : decimals];
+    return true;
+}
+
+}  // namespace
+
 bool ParseDbfNumber(std::string_view text, double& value) {
     if (text.empty()) return false;
     size_t i = 0;
@@ -92,6 +155,10 @@ bool ParseDbfNumber(std::string_view text, double& value) {
         }
     }
     double parsed = 0;
+    if (j == text.size() && ParseShortDecimal(text.substr(i), parsed)) {
+        value = negative ? -parsed : parsed;
+        return true;
+    }
     const char* begin = text.data() + i;
     const char* end = text.data() + text.size();
     // from_chars does not accept a "+" in the exponent.

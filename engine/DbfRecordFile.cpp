@@ -8,7 +8,6 @@
 
 #include "engine/AnsiText.h"
 #include "engine/DbfCipher.h"
-#include "engine/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfNumber.h"
 #include "engine/Exception.h"
@@ -22,19 +21,38 @@ constexpr char kEofMark = 0x1A;
 constexpr char kTerminator = 0x0D;
 constexpr size_t kScanChunkBytes = 256 * 1024;
 
-// ((hour x 64 + minute) x 64 + second) x 1024 + millisecond of the local time.
-uint32_t ChangeStampNow() {
+// The local date and the change stamp ((hour x 64 + minute) x 64 + second)
+// x 1024 + millisecond of one instant. Header writes come once per record
+// write, so the local time of the current second is kept: the time-zone
+// conversion runs once a second, not per write.
+struct THeaderClock {
+    int year = 0, month = 0, day = 0;
+    uint32_t stamp = 0;
+};
+
+THeaderClock HeaderClockNow() {
+    thread_local std::time_t cachedSecond = -1;
+    thread_local std::tm cachedLocal{};
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
+    if (t != cachedSecond) {
+        localtime_r(&t, &cachedLocal);
+        cachedSecond = t;
+    }
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
-    return ((static_cast<uint32_t>(local.tm_hour) * 64 + static_cast<uint32_t>(local.tm_min)) * 64 +
-            static_cast<uint32_t>(local.tm_sec)) *
-               1024 +
-           static_cast<uint32_t>(ms);
+    THeaderClock clock;
+    clock.year = cachedLocal.tm_year + 1900;
+    clock.month = cachedLocal.tm_mon + 1;
+    clock.day = cachedLocal.tm_mday;
+    clock.stamp = ((static_cast<uint32_t>(cachedLocal.tm_hour) * 64 +
+                    static_cast<uint32_t>(cachedLocal.tm_min)) *
+                       64 +
+                   static_cast<uint32_t>(cachedLocal.tm_sec)) *
+                      1024 +
+                  static_cast<uint32_t>(ms);
+    return clock;
 }
 
 std::string_view TrimName(std::string_view name) {
@@ -434,14 +452,13 @@ void TDbfRecordFile::WriteHeader() {
 
 void TDbfRecordFile::WriteHeaderNow() {
     if (!Active() || !file_->ReadWrite() || !headerDirty_) return;
-    int year, month, day;
-    TDbfDate::Decode(TDbfDate::Today(), year, month, day);
-    header_.year = static_cast<uint8_t>(year % 100);
-    header_.month = static_cast<uint8_t>(month);
-    header_.day = static_cast<uint8_t>(day);
+    const THeaderClock clock = HeaderClockNow();
+    header_.year = static_cast<uint8_t>(clock.year % 100);
+    header_.month = static_cast<uint8_t>(clock.month);
+    header_.day = static_cast<uint8_t>(clock.day);
     header_.recordCount = static_cast<uint32_t>(count_);
     header_.encrypted = encrypted_ ? 1 : 0;
-    header_.changeStamp = ChangeStampNow();
+    header_.changeStamp = clock.stamp;
     header_.userId = userId;
     header_.flags &= kFlagStructuralIndex | kFlagMemo | kFlagDatabase;
     char raw[TDbfHeader::kSize];

@@ -1,5 +1,8 @@
 #include "engine/ExpCaseMap.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine/AnsiText.h"
 #include "engine/OemTranslation.h"
 
@@ -30,6 +33,21 @@ const CaseMaps& Maps() {
 }
 
 }  // namespace
+
+size_t ExpUnpaddedLength(std::string_view text) {
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    const char* p = text.data();
+    size_t n = text.size();
+    const auto word = [p](size_t at) {
+        uint64_t w;
+        std::memcpy(&w, p + at, sizeof w);
+        return w;
+    };
+    while (n >= 16 && ((word(n - 16) ^ kBlanks) | (word(n - 8) ^ kBlanks)) == 0) n -= 16;
+    while (n >= 8 && word(n - 8) == kBlanks) n -= 8;
+    while (n > 0 && p[n - 1] == ' ') --n;
+    return n;
+}
 
 const unsigned char* ExpUpperMap(bool oem) {
     return Maps().upper[oem ? 1 : 0];

@@ -25,6 +25,7 @@ bool MatchesAt(std::string_view pattern, std::string_view text, char one) {
 }  // namespace
 
 std::string_view ExpTrimRight(std::string_view text) {
+    text = text.substr(0, ExpUnpaddedLength(text));
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
     return text;
 }

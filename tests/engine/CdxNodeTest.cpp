@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/CdxNode.h"
 
@@ -95,6 +99,43 @@ TEST(CdxNodeTest, InteriorEntriesRoundTrip) {
     std::string key(20, 'Z');
     node.Insert(0, key.data(), 1, 1024);
     EXPECT_FALSE(node.Fits(' '));
+}
+
+// The leaf cut of a split, against trying every cut with LeafBytes: overfull
+// leaves of sorted keys sharing beginnings, with record numbers that change
+// the key-info width on one side of the cut only.
+TEST(CdxNodeTest, BestLeafCutIsTheEvenestCutThatFits) {
+    std::mt19937 random(512);
+    for (int round = 0; round < 300; ++round) {
+        const int keyLength = 1 + static_cast<int>(random() % 60);
+        const char pad = round % 2 ? ' ' : '\0';
+        TCdxNode leaf(keyLength, true);
+        std::vector<std::string> keys;
+        const int count = 2 + static_cast<int>(random() % 160);
+        for (int i = 0; i < count; ++i) {
+            std::string key(static_cast<size_t>(keyLength), pad);
+            const int used = static_cast<int>(random() % (keyLength + 1));
+            for (int k = 0; k < used; ++k) key[static_cast<size_t>(k)] = "AAB"[random() % 3];
+            keys.push_back(key);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& key : keys) {
+            const uint32_t recNo = random() % 8 == 0 ? 1u << (random() % 32) : random() % 300;
+            leaf.Insert(leaf.Count(), key.data(), recNo);
+        }
+        int expected = 0;
+        int bestSize = INT_MAX;
+        for (int cut = 1; cut < leaf.Count(); ++cut) {
+            const int head = leaf.LeafBytes(0, cut, pad);
+            if (head > kCdxLeafSpace) break;
+            const int tail = leaf.LeafBytes(cut, leaf.Count(), pad);
+            if (tail <= kCdxLeafSpace && std::max(head, tail) < bestSize) {
+                expected = cut;
+                bestSize = std::max(head, tail);
+            }
+        }
+        EXPECT_EQ(leaf.BestLeafCut(pad), expected) << "round " << round;
+    }
 }
 
 TEST(CdxNodeTest, DamagedNodesAreRefused) {

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "engine/DbfNumber.h"
 
@@ -65,6 +73,103 @@ TEST(DbfNumber, ParsesDecimalTextOnly) {
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
+    }
+}
+
+// The documented rule written out plainly: 18 significant digits, then half
+// away from zero at the last decimal, no sign on zero.
+std::string ReferenceFormat(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    const long kept = std::atol(p + 1) + decimals + 1;
+    std::string scaled;
+    if (kept >= static_cast<long>(digits.size())) {
+        scaled = digits + std::string(static_cast<size_t>(kept) - digits.size(), '0');
+    } else if (kept >= 0) {
+        scaled = digits.substr(0, static_cast<size_t>(kept));
+        if (digits[static_cast<size_t>(kept)] >= '5') {
+            size_t i = scaled.size();
+            while (i > 0 && scaled[i - 1] == '9') scaled[--i] = '0';
+            if (i == 0)
+                scaled.insert(scaled.begin(), '1');
+            else
+                ++scaled[i - 1];
+        }
+    }
+    scaled.erase(0, std::min(scaled.find_first_not_of('0'), scaled.size()));
+    const bool zero = scaled.empty();
+    if (scaled.size() < static_cast<size_t>(decimals) + 1) {
+        scaled.insert(0, static_cast<size_t>(decimals) + 1 - scaled.size(), '0');
+    }
+    std::string out = std::signbit(value) && !zero ? "-" : "";
+    out += scaled.substr(0, scaled.size() - static_cast<size_t>(decimals));
+    if (decimals > 0) out += "." + scaled.substr(scaled.size() - static_cast<size_t>(decimals));
+    return out;
+}
+
+// Every magnitude and decimal count, with many values on and next to exact
+// halves of the last decimal (where the rounding direction is decided).
+TEST(DbfNumber, FormatsLikeTheDocumentedRuleOnAndNearHalves) {
+    std::mt19937_64 random(1251);
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = static_cast<int>(random() % 11);
+        const double scale = std::pow(10.0, static_cast<double>(random() % 16) - 4);
+        double value = static_cast<double>(random() % 2000000) / 2000.0 * scale;
+        switch (random() % 4) {
+            case 0:  // an exact half of the last decimal, or its neighbours
+                value =
+                    (std::floor(value * std::pow(10.0, decimals)) + 0.5) / std::pow(10.0, decimals);
+                break;
+            case 1:
+                value = std::nextafter(value, 0.0);
+                break;
+            case 2:
+                value = std::nextafter(value, 1e300);
+                break;
+            default:
+                break;
+        }
+        if (random() % 3 == 0) value = -value;
+        ASSERT_EQ(FormatDbfNumber(value, decimals), ReferenceFormat(value, decimals))
+            << std::setprecision(17) << value << " with " << decimals << " decimals";
+    }
+    EXPECT_EQ(FormatDbfNumber(0.125, 2), "0.13");
+    EXPECT_EQ(FormatDbfNumber(-0.004, 2), "0.00");
+    EXPECT_EQ(FormatDbfNumber(2.675, 2), "2.67");  // stored as 2.67499999999999982...
+    EXPECT_EQ(FormatDbfNumber(-5, 0), "-5");
+}
+
+// Stored numbers are parsed to the same double as a correctly rounding
+// reader gives, bit for bit, on every path (short decimals and long ones).
+TEST(DbfNumber, ParsesToTheCorrectlyRoundedDouble) {
+    std::mt19937_64 random(866);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 19);
+        std::string text = random() % 4 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+        const int point = static_cast<int>(random() % (digits + 2));
+        if (point <= digits) text.insert(text.size() - static_cast<size_t>(point), ".");
+        double expected = 0;
+        const char* begin = text.data() + (text[0] == '-' ? 1 : 0);
+        std::from_chars(begin, text.data() + text.size(), expected);
+        if (text[0] == '-') expected = -expected;
+        double v = 0;
+        ASSERT_TRUE(ParseDbfNumber(text, v)) << text;
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text;
+    }
+    for (const char* text : {"0.1", "0.3", "123456789012345", "1234567890123456",
+                             ".000000000000001", "9007199254740993", "-0", "2.675"}) {
+        double expected = 0;
+        std::from_chars(text + (text[0] == '-' ? 1 : 0), text + std::strlen(text), expected);
+        if (text[0] == '-') expected = -expected;
+        double v = 0;
+        ASSERT_TRUE(ParseDbfNumber(text, v)) << text;
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text;
     }
 }
 
