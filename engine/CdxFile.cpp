@@ -112,6 +112,17 @@ void TCdxFile::ReadDirectory(TIndexKeyCompiler* compiler) {
         if (entries.size() > BlockCount()) Corrupted();
         entries.emplace_back(std::string(directory.Key()), directory.RecNo());
     }
+    // Of two entries for one name (a replacement cut short) the newer one,
+    // written further on in the file, counts.
+    for (size_t i = 0; i + 1 < entries.size();) {
+        if (NormalizeTagName(entries[i].first) == NormalizeTagName(entries[i + 1].first)) {
+            entries.erase(
+                entries.begin() +
+                static_cast<std::ptrdiff_t>(entries[i].second < entries[i + 1].second ? i : i + 1));
+        } else {
+            ++i;
+        }
+    }
     for (const auto& [key, offset] : entries) {
         if (offset % 512 != 0 || offset < 1024 ||
             static_cast<int64_t>(offset) + static_cast<int64_t>(TCdxTagHeader::kSize) > size_) {
@@ -354,12 +365,6 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
             FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
     }
     try {
-        // A tag of that name leaves the directory; its blocks stay unused.
-        if (TCdxTag* old = FindTag(name)) {
-            structural_->DeleteKey(old->directoryKey_.data(), old->HeaderOffset());
-            tags_.erase(std::find_if(tags_.begin(), tags_.end(),
-                                     [&](const auto& t) { return t.get() == old; }));
-        }
         const uint32_t headerOffset = AllocateBlocks(2);
         const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
         disk_.WriteAt(headerOffset, zeros.data(), zeros.size());
@@ -369,9 +374,17 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
         disk_.WriteAt(headerOffset, block, sizeof block);
         changed_ = true;
 
+        // The new tag enters the directory before the one it replaces leaves
+        // it (its blocks stay unused): a program killed in between leaves
+        // both entries, and the newer one counts (ReadDirectory).
         std::string directoryKey = name;
         directoryKey.resize(static_cast<size_t>(structural_->KeyLength()), ' ');
         structural_->InsertKey(directoryKey.data(), headerOffset);
+        if (TCdxTag* old = FindTag(name)) {
+            structural_->DeleteKey(old->directoryKey_.data(), old->HeaderOffset());
+            tags_.erase(std::find_if(tags_.begin(), tags_.end(),
+                                     [&](const auto& t) { return t.get() == old; }));
+        }
         auto tag = std::make_unique<TCdxTag>(*this, name, headerOffset, header, keyType,
                                              std::move(expression));
         tag->directoryKey_ = directoryKey;

@@ -10,7 +10,15 @@
 // changes no index. In shared files every file is locked around the key
 // updates ("Could not lock indexes for Table %s" when one refuses; the
 // locks taken so far are released).
+//
+// Each file opened carries a clean-close mark (TCdxCleanClose). A file that
+// a writer left without closing is checked at open (CdxCrashCheck) and
+// raises "Index file %s is corrupted" when its tags are out of step with the
+// table, so that the caller's repair rebuilds them. A write whose keys could
+// not be entered (a refused lock, an expression error) marks the file out of
+// step until a reindex: the next open raises the same error.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +26,7 @@
 
 #include "engine/RecordObserver.h"
 
+class TCdxCleanClose;
 class TCdxFile;
 class TCdxTag;
 class TIndexKeyCompiler;
@@ -29,6 +38,10 @@ public:
 
     TCdxIndexList(TIndexRecordSource& source, TIndexKeyCompiler& compiler);
     ~TCdxIndexList() override;
+
+    // The check at open after a crash; the repair turns it off to open the
+    // files it is about to rebuild.
+    bool checkAfterCrash = true;
 
     // Opens an index file into the next slot. "Index file %s already open"
     // for a file open here already, "Too many index files open on Table %s"
@@ -45,15 +58,19 @@ public:
     // Rebuilds every tag of every open file.
     void Reindex();
 
+    void RecordWriting(int recNo) override;
     void RecordAppended(int recNo, std::string_view record) override;
     void RecordUpdated(int recNo, std::string_view oldRecord, std::string_view newRecord) override;
 
 private:
     void UpdateKeys(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
+    void KeysWritten(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
+    bool InStepAfterCrash(TCdxFile& file, const std::vector<uint32_t>& records);
 
     TIndexRecordSource& source_;
     TIndexKeyCompiler& compiler_;
     std::vector<std::unique_ptr<TCdxFile>> files_;
+    std::vector<std::unique_ptr<TCdxCleanClose>> marks_;  // one per file
 };
 
 // Whether indexFileName is the table's structural index: same folder, same
