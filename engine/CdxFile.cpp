@@ -1,9 +1,11 @@
 #include "engine/CdxFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/AnsiText.h"
 #include "engine/CdxKey.h"
@@ -263,11 +265,17 @@ void TCdxFile::Refresh() {
     };
     if (!structural_) return;
     reroot(*structural_);
+    // The directory is walked with a cursor of its own: the caller may be
+    // in the middle of a walk of the structural tag (reading the directory
+    // at open, the checker) and must not find its cursor moved.
     std::vector<std::pair<std::string, uint32_t>> entries;
-    TCdxTag& directory = *structural_;
+    char block[TCdxTagHeader::kSize];
+    disk_.ReadExactAt(0, block, sizeof block);
+    TCdxTagHeader header;
+    if (!header.Decode(block, size_, nullptr)) Corrupted();
+    TCdxTag directory(*this, Name(), 0, header, 'C', nullptr);
     ++updating_;  // the directory walk must not come back here
     try {
-        directory.ClearKeyRange();
         for (bool ok = directory.First(); ok; ok = directory.Next()) {
             if (entries.size() > BlockCount()) Corrupted();
             entries.emplace_back(std::string(directory.Key()), directory.RecNo());
@@ -287,7 +295,14 @@ void TCdxFile::Refresh() {
 
 bool TCdxFile::BeginUpdate() {
     if (updating_ == 0 && disk_.Shared()) {
-        if (!disk_.Lock(TDiskFile::kFullAccessOffset, TDiskFile::kFullAccessLength)) return false;
+        // Others hold the lock only for one record's key updates: wait for
+        // it as for the table's header and memo locks (5 seconds) rather
+        // than fail a write whose record is already in the table.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!disk_.Lock(TDiskFile::kFullAccessOffset, TDiskFile::kFullAccessLength)) {
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
         try {
             Refresh();
             size_ = std::max(size_, disk_.Size());
