@@ -40,8 +40,11 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kDefaultStride = 3;
+// The sanitizer keeps up to 256 MB of freed memory in quarantine.
+constexpr long kRssLimitKb = 640 * 1024;
 #else
 constexpr int kDefaultStride = 1;
+constexpr long kRssLimitKb = 256 * 1024;
 #endif
 
 int Stride() {
@@ -128,8 +131,8 @@ protected:
         signal(SIGALRM, SIG_DFL);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        // No case may allocate without bound (kB).
-        EXPECT_LT(usage.ru_maxrss - rssBefore_, 256 * 1024);
+        // No case may allocate without bound.
+        EXPECT_LT(usage.ru_maxrss - rssBefore_, kRssLimitKb);
     }
 
     // Copies the fixture files under the names they have there.
