@@ -5,7 +5,9 @@
 // - AfterCrashIdle: a writer died between writes (key counts compared with
 //   the records: one scan for the FOR expression, a walk of every leaf);
 // - AfterCrashMidWrite: a writer died in the middle of a record write (the
-//   same, plus the full structure check of every tag and the record's keys).
+//   same, plus the full structure check of every tag and the record's keys);
+// - OutOfStepMark: a writer whose keys could not be entered, or a rebuild
+//   cut short (every tag checked completely against the table).
 // Also the cost per record write of keeping the mark, beside an update of
 // ORDER with the three tags open.
 
@@ -55,8 +57,8 @@ const fs::path& TablePath() {
                     *t.source);
         AddIndexTag(cdx.string(), "ORDER", "ORDER", "ORDER>0", true, false, false, *t.compiler,
                     *t.source);
-        AddIndexTag(cdx.string(), "COUNTRY", "UPPER(COUNTRY)", "", true, false, false,
-                    *t.compiler, *t.source);
+        AddIndexTag(cdx.string(), "COUNTRY", "UPPER(COUNTRY)", "", true, false, false, *t.compiler,
+                    *t.source);
         return table;
     }();
     return path;
@@ -66,7 +68,8 @@ std::string IndexPath() {
     return fs::path(TablePath()).replace_extension(".cdx").string();
 }
 
-// A slot left by a writer that is gone: state 1 open, 2 writing recNo.
+// A slot left by a writer that is gone: state 1 open, 2 writing recNo, 3 out
+// of step.
 void LeaveSlot(uint8_t state, uint32_t recNo) {
     const int fd = ::open(TCdxCleanClose::SideFileName(IndexPath()).c_str(),
                           O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -103,6 +106,9 @@ void BM_OpenIndex_AfterCrashIdle(benchmark::State& state) {
 void BM_OpenIndex_AfterCrashMidWrite(benchmark::State& state) {
     OpenIndex(state, 2);
 }
+void BM_OpenIndex_OutOfStepMark(benchmark::State& state) {
+    OpenIndex(state, 3);
+}
 
 // An update of ORDER with the three tags open, for scale.
 void BM_UpdateWithTags(benchmark::State& state) {
@@ -136,6 +142,7 @@ void BM_MarkPerWrite(benchmark::State& state) {
 BENCHMARK(BM_OpenIndex_Clean)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenIndex_AfterCrashIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenIndex_AfterCrashMidWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenIndex_OutOfStepMark)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateWithTags)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MarkPerWrite)->Unit(benchmark::kMicrosecond);
 

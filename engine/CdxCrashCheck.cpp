@@ -22,7 +22,15 @@ bool HoldsEntry(TCdxTag& tag, const std::string& key, uint32_t recNo) {
 }  // namespace
 
 std::string CdxCrashCheck(TCdxFile& file, TIndexRecordSource& source,
-                          const std::vector<uint32_t>& records) {
+                          const std::vector<uint32_t>& records, bool full) {
+    if (full) {
+        for (int t = 0; t < file.TagCount(); ++t) {
+            if (!file.Tag(t).Expression()) continue;
+            const std::vector<std::string> problems = CheckCdxTag(file.Tag(t), &source, 1);
+            if (!problems.empty()) return file.Tag(t).Name() + ": " + problems.front();
+        }
+        return {};
+    }
     int count = source.RecordCount();
     std::vector<size_t> expected(static_cast<size_t>(file.TagCount()), static_cast<size_t>(count));
     bool anyFor = false;

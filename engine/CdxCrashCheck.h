@@ -17,6 +17,11 @@
 // - Walking a tag's leaves reads every leaf, so broken sibling links and
 //   unreadable leaves raise "Index file %s is corrupted" here.
 //
+// - When the tags may be out of step anywhere (a write whose keys could not
+//   be entered, a rebuild cut short), full is set: every tag gets the
+//   complete check against the table (CheckCdxTag with the table). A file
+//   that the caller's repair rebuilt passes it, and the mark goes.
+//
 // Returns what is wrong (empty when nothing is): the tag name and the fault.
 
 #include <cstdint>
@@ -27,4 +32,4 @@ class TCdxFile;
 class TIndexRecordSource;
 
 std::string CdxCrashCheck(TCdxFile& file, TIndexRecordSource& source,
-                          const std::vector<uint32_t>& records);
+                          const std::vector<uint32_t>& records, bool full = false);

@@ -72,7 +72,7 @@ TCdxFile& TCdxIndexList::Open(const std::string& fileName, bool shared, bool rea
     file->Open(shared, readWrite, &compiler_);
     auto mark = std::make_unique<TCdxCleanClose>(fileName, readWrite);
     if (checkAfterCrash && mark->LeftOver().any) {
-        if (mark->LeftOver().unknown || !InStepAfterCrash(*file, mark->LeftOver().records)) {
+        if (!InStepAfterCrash(*file, mark->LeftOver())) {
             file->Corrupted();
         }
         mark->ForgetLeftOver();
@@ -82,7 +82,7 @@ TCdxFile& TCdxIndexList::Open(const std::string& fileName, bool shared, bool rea
     return *files_.back();
 }
 
-bool TCdxIndexList::InStepAfterCrash(TCdxFile& file, const std::vector<uint32_t>& records) {
+bool TCdxIndexList::InStepAfterCrash(TCdxFile& file, const TCdxCleanClose::TLeftOver& leftOver) {
     // Other writers of a shared file may be between a record write and its
     // keys: look again a few times before calling the file damaged.
     const int tries = file.Shared() ? 5 : 1;
@@ -91,7 +91,7 @@ bool TCdxIndexList::InStepAfterCrash(TCdxFile& file, const std::vector<uint32_t>
         if (!file.BeginUpdate()) continue;
         std::string fault;
         try {
-            fault = CdxCrashCheck(file, source_, records);
+            fault = CdxCrashCheck(file, source_, leftOver.records, leftOver.unknown);
         } catch (...) {
             file.EndUpdate();
             throw;

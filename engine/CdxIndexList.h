@@ -16,7 +16,9 @@
 // raises "Index file %s is corrupted" when its tags are out of step with the
 // table, so that the caller's repair rebuilds them. A write whose keys could
 // not be entered (a refused lock, an expression error) marks the file out of
-// step until a reindex: the next open raises the same error.
+// step: until a reindex here, the next open checks every tag completely and
+// raises the same error while one is out of step (so a repair that rebuilds
+// the tags one by one with AddIndexTag clears the mark too).
 
 #include <cstdint>
 #include <memory>
@@ -24,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CdxCleanClose.h"
 #include "engine/RecordObserver.h"
 
-class TCdxCleanClose;
 class TCdxFile;
 class TCdxTag;
 class TIndexKeyCompiler;
@@ -65,7 +67,7 @@ public:
 private:
     void UpdateKeys(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
     void KeysWritten(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
-    bool InStepAfterCrash(TCdxFile& file, const std::vector<uint32_t>& records);
+    bool InStepAfterCrash(TCdxFile& file, const TCdxCleanClose::TLeftOver& leftOver);
 
     TIndexRecordSource& source_;
     TIndexKeyCompiler& compiler_;

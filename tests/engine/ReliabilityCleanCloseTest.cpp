@@ -211,14 +211,37 @@ TEST_F(ReliabilityCleanCloseTest, KeysThatCouldNotBeEnteredAreRemembered) {
     EXPECT_EQ(OpenError(), "");
 }
 
-// A rebuild cut short: the file is marked out of step before a reindex
-// starts and stays so when the writer dies.
-TEST_F(ReliabilityCleanCloseTest, AWriterThatDiesOutOfStepLeavesTheFileMarked) {
+// A writer that died with its file marked out of step (a failed write, a
+// rebuild cut short): the next open checks every tag completely. The mark
+// goes once the tags are found in step, also after a repair that rebuilds
+// the tags one by one from their definitions rather than by reindex.
+TEST_F(ReliabilityCleanCloseTest, AnOutOfStepMarkLastsUntilTheTagsAreFoundInStep) {
     CrashAfter(
         [&] { (new TCdxCleanClose(TReliabilityTable::IndexFile(table_), true))->OutOfStep(); });
+    EXPECT_EQ(OpenError(), "") << "nothing is out of step";
+
+    CrashAfter([&] {
+        (new TCdxCleanClose(TReliabilityTable::IndexFile(table_), true))->OutOfStep();
+        // A record changed whose keys never followed.
+        TDbfRecordFile file;
+        file.Open(table_, true, true);
+        file.Go(8);
+        file.Current().PutRaw(file.FindField("ID"), "555");
+        file.Update(8);
+    });
     EXPECT_EQ(OpenError(), Corrupted());
-    Repair();
+    EXPECT_EQ(OpenError(), Corrupted()) << "the mark stays while the tags are out of step";
+    {
+        TReliabilityTable t(table_, false, false);
+        t.Indexes().CloseAll();
+        for (const TReliabilityTag& tag : kReliabilityTags) {
+            AddIndexTag(TReliabilityTable::IndexFile(table_), tag.name, tag.key, tag.forExpression,
+                        true, false, false, t.Compiler(), t.Source());
+        }
+    }
     EXPECT_EQ(OpenError(), "");
+    TCdxCleanClose look(TReliabilityTable::IndexFile(table_), false);
+    EXPECT_FALSE(look.LeftOver().any);
 }
 
 }  // namespace
