@@ -426,9 +426,11 @@ void TCdxFile::Reindex(TIndexRecordSource& source) {
             FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
     }
     try {
+        // The empty directory first, then the cut: a rebuild killed at any
+        // point leaves a file that opens, holding the tags rebuilt so far.
+        WriteNewStructuralTag(changeCounter_);
         disk_.Truncate(kStructuralSize);
         size_ = kStructuralSize;
-        WriteNewStructuralTag(changeCounter_);
         for (auto& tag : tags_) {
             const uint32_t headerOffset = AllocateBlocks(2);
             const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
