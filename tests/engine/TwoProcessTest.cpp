@@ -87,6 +87,7 @@ bool ReadAll(int fd, std::string& out, Clock::time_point deadline) {
         int appended = 0;
         bool sawCount = false;
         bool sawStamp = false;
+        uint32_t ownStamp = 0;
         const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
         for (int n = 1; Clock::now() < end; ++n) {
             if (random() % 2) {
@@ -96,6 +97,7 @@ bool ReadAll(int fd, std::string& out, Clock::time_point deadline) {
                 file.Current().PutRaw(t.Field("NAME"), "Name " + std::to_string(random() % 30));
                 file.Current().PutNumber(qty, static_cast<double>(random() % 3));
                 report << "A " << file.Append() << ' ' << key << '\n';
+                ownStamp = file.Header().changeStamp;
                 ++appended;
             } else {
                 const int recNo = static_cast<int>(random() % kCounters) + 1;
@@ -107,14 +109,15 @@ bool ReadAll(int fd, std::string& out, Clock::time_point deadline) {
                 file.Go(recNo);  // as it is under the lock
                 file.Current().PutNumber(qty, file.Current().GetNumber(qty) + 1);
                 file.Update(recNo);
+                ownStamp = file.Header().changeStamp;
                 file.UnlockRecord();
                 ++updates[recNo];
             }
-            // What a dataset's refresh looks at.
-            if (file.RefreshHeader() || file.ChangedByOthers()) {
-                file.ClearChangedByOthers();
-                sawStamp = true;
-            }
+            // What a dataset's refresh looks at: the count and the change
+            // stamp in the header, as the other process left them.
+            file.RefreshHeader();
+            if (file.ChangedByOthers() && file.Header().changeStamp != ownStamp) sawStamp = true;
+            file.ClearChangedByOthers();
             if (file.RecordCount() > kInitialRows + appended) sawCount = true;
         }
         for (const auto& [recNo, times] : updates) report << "U " << recNo << ' ' << times << '\n';
