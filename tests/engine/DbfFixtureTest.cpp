@@ -13,9 +13,9 @@
 namespace {
 
 void CheckAgainstManifest(const std::string& table, const std::string& manifestName) {
-    const TestJson manifest = TestJson::ParseFile(TestDataPath("dbf/" + manifestName));
+    const TestJson manifest = TestJson::ParseFile(DbfTestDataPath("dbf/" + manifestName));
     TDbfRecordFile t;
-    t.Open(TestDataPath("dbf/" + table), true, false);
+    t.Open(DbfTestDataPath("dbf/" + table), true, false);
     EXPECT_EQ(t.HeaderLength(), manifest["header_len"].number);
     EXPECT_EQ(t.RecordLength(), manifest["record_len"].number);
     ASSERT_EQ(t.RecordCount(), manifest["reccount"].number);
