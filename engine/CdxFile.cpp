@@ -1,9 +1,11 @@
 #include "engine/CdxFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/AnsiText.h"
 #include "engine/CdxKey.h"
@@ -111,6 +113,17 @@ void TCdxFile::ReadDirectory(TIndexKeyCompiler* compiler) {
     for (bool ok = directory.First(); ok; ok = directory.Next()) {
         if (entries.size() > BlockCount()) Corrupted();
         entries.emplace_back(std::string(directory.Key()), directory.RecNo());
+    }
+    // Of two entries for one name (a replacement cut short) the newer one,
+    // written further on in the file, counts.
+    for (size_t i = 0; i + 1 < entries.size();) {
+        if (NormalizeTagName(entries[i].first) == NormalizeTagName(entries[i + 1].first)) {
+            entries.erase(
+                entries.begin() +
+                static_cast<std::ptrdiff_t>(entries[i].second < entries[i + 1].second ? i : i + 1));
+        } else {
+            ++i;
+        }
     }
     for (const auto& [key, offset] : entries) {
         if (offset % 512 != 0 || offset < 1024 ||
@@ -261,11 +274,17 @@ void TCdxFile::Refresh() {
     };
     if (!structural_) return;
     reroot(*structural_);
+    // The directory is walked with a cursor of its own: the caller may be
+    // in the middle of a walk of the structural tag (reading the directory
+    // at open, the checker) and must not find its cursor moved.
     std::vector<std::pair<std::string, uint32_t>> entries;
-    TCdxTag& directory = *structural_;
+    char block[TCdxTagHeader::kSize];
+    disk_.ReadExactAt(0, block, sizeof block);
+    TCdxTagHeader header;
+    if (!header.Decode(block, size_, nullptr)) Corrupted();
+    TCdxTag directory(*this, Name(), 0, header, 'C', nullptr);
     ++updating_;  // the directory walk must not come back here
     try {
-        directory.ClearKeyRange();
         for (bool ok = directory.First(); ok; ok = directory.Next()) {
             if (entries.size() > BlockCount()) Corrupted();
             entries.emplace_back(std::string(directory.Key()), directory.RecNo());
@@ -285,7 +304,14 @@ void TCdxFile::Refresh() {
 
 bool TCdxFile::BeginUpdate() {
     if (updating_ == 0 && disk_.Shared()) {
-        if (!disk_.Lock(TDiskFile::kFullAccessOffset, TDiskFile::kFullAccessLength)) return false;
+        // Others hold the lock only for one record's key updates: wait for
+        // it as for the table's header and memo locks (5 seconds) rather
+        // than fail a write whose record is already in the table.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!disk_.Lock(TDiskFile::kFullAccessOffset, TDiskFile::kFullAccessLength)) {
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
         try {
             Refresh();
             size_ = std::max(size_, disk_.Size());
@@ -363,12 +389,6 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
             FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
     }
     try {
-        // A tag of that name leaves the directory; its blocks stay unused.
-        if (TCdxTag* old = FindTag(name)) {
-            structural_->DeleteKey(old->directoryKey_.data(), old->HeaderOffset());
-            tags_.erase(std::find_if(tags_.begin(), tags_.end(),
-                                     [&](const auto& t) { return t.get() == old; }));
-        }
         const uint32_t headerOffset = AllocateBlocks(2);
         const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
         disk_.WriteAt(headerOffset, zeros.data(), zeros.size());
@@ -378,9 +398,17 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
         disk_.WriteAt(headerOffset, block, sizeof block);
         changed_ = true;
 
+        // The new tag enters the directory before the one it replaces leaves
+        // it (its blocks stay unused): a program killed in between leaves
+        // both entries, and the newer one counts (ReadDirectory).
         std::string directoryKey = name;
         directoryKey.resize(static_cast<size_t>(structural_->KeyLength()), ' ');
         structural_->InsertKey(directoryKey.data(), headerOffset);
+        if (TCdxTag* old = FindTag(name)) {
+            structural_->DeleteKey(old->directoryKey_.data(), old->HeaderOffset());
+            tags_.erase(std::find_if(tags_.begin(), tags_.end(),
+                                     [&](const auto& t) { return t.get() == old; }));
+        }
         auto tag = std::make_unique<TCdxTag>(*this, name, headerOffset, header, keyType,
                                              std::move(expression));
         tag->directoryKey_ = directoryKey;
@@ -407,9 +435,11 @@ void TCdxFile::Reindex(TIndexRecordSource& source) {
             FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
     }
     try {
+        // The empty directory first, then the cut: a rebuild killed at any
+        // point leaves a file that opens, holding the tags rebuilt so far.
+        WriteNewStructuralTag(changeCounter_);
         disk_.Truncate(kStructuralSize);
         size_ = kStructuralSize;
-        WriteNewStructuralTag(changeCounter_);
         for (auto& tag : tags_) {
             const uint32_t headerOffset = AllocateBlocks(2);
             const std::vector<char> zeros(TCdxTagHeader::kSize, 0);

@@ -77,7 +77,8 @@ public:
     void Reindex(TIndexRecordSource& source);
 
     // Shared opens: locks the whole file and takes in changes made by
-    // others; false when the lock is refused. Exclusive opens: always true.
+    // others; false when the lock stays refused for 5 seconds. Exclusive
+    // opens: always true.
     bool BeginUpdate();
     // Bumps the change counter when something was written, then unlocks.
     void EndUpdate();

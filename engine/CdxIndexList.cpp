@@ -1,9 +1,13 @@
 #include "engine/CdxIndexList.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
+#include "engine/CdxCleanClose.h"
+#include "engine/CdxCrashCheck.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKey.h"
 #include "engine/CdxTag.h"
@@ -66,11 +70,40 @@ TCdxFile& TCdxIndexList::Open(const std::string& fileName, bool shared, bool rea
     }
     auto file = std::make_unique<TCdxFile>(fileName);
     file->Open(shared, readWrite, &compiler_);
+    auto mark = std::make_unique<TCdxCleanClose>(fileName, readWrite);
+    if (checkAfterCrash && mark->LeftOver().any) {
+        if (!InStepAfterCrash(*file, mark->LeftOver())) {
+            file->Corrupted();
+        }
+        mark->ForgetLeftOver();
+    }
     files_.push_back(std::move(file));
+    marks_.push_back(std::move(mark));
     return *files_.back();
 }
 
+bool TCdxIndexList::InStepAfterCrash(TCdxFile& file, const TCdxCleanClose::TLeftOver& leftOver) {
+    // Other writers of a shared file may be between a record write and its
+    // keys: look again a few times before calling the file damaged.
+    const int tries = file.Shared() ? 5 : 1;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!file.BeginUpdate()) continue;
+        std::string fault;
+        try {
+            fault = CdxCrashCheck(file, source_, leftOver.records, leftOver.unknown);
+        } catch (...) {
+            file.EndUpdate();
+            throw;
+        }
+        file.EndUpdate();
+        if (fault.empty()) return true;
+    }
+    return false;
+}
+
 void TCdxIndexList::CloseAll() {
+    marks_.clear();
     files_.clear();
 }
 
@@ -82,11 +115,21 @@ TCdxTag& TCdxIndexList::FindTag(std::string_view name) {
 }
 
 void TCdxIndexList::Reindex() {
-    for (auto& file : files_) file->Reindex(source_);
+    for (size_t i = 0; i < files_.size(); ++i) {
+        // A rebuild cut short leaves the file marked out of step.
+        marks_[i]->OutOfStep();
+        files_[i]->Reindex(source_);
+        marks_[i]->ForgetLeftOver();
+        marks_[i]->Rebuilt();
+    }
+}
+
+void TCdxIndexList::RecordWriting(int recNo) {
+    for (auto& mark : marks_) mark->Writing(static_cast<uint32_t>(recNo));
 }
 
 void TCdxIndexList::RecordAppended(int recNo, std::string_view record) {
-    UpdateKeys(recNo, nullptr, record);
+    KeysWritten(recNo, nullptr, record);
 }
 
 void TCdxIndexList::RecordUpdated(int recNo, std::string_view oldRecord,
@@ -94,9 +137,22 @@ void TCdxIndexList::RecordUpdated(int recNo, std::string_view oldRecord,
     // The deletion flag is no part of any key.
     if (oldRecord.size() == newRecord.size() && !oldRecord.empty() &&
         oldRecord.substr(1) == newRecord.substr(1)) {
+        for (auto& mark : marks_) mark->Written();
         return;
     }
-    UpdateKeys(recNo, &oldRecord, newRecord);
+    KeysWritten(recNo, &oldRecord, newRecord);
+}
+
+void TCdxIndexList::KeysWritten(int recNo, const std::string_view* oldRecord,
+                                std::string_view newRecord) {
+    try {
+        UpdateKeys(recNo, oldRecord, newRecord);
+    } catch (...) {
+        // The record is in the table, its keys are not.
+        for (auto& mark : marks_) mark->OutOfStep();
+        throw;
+    }
+    for (auto& mark : marks_) mark->Written();
 }
 
 void TCdxIndexList::UpdateKeys(int recNo, const std::string_view* oldRecord,

@@ -10,12 +10,23 @@
 // changes no index. In shared files every file is locked around the key
 // updates ("Could not lock indexes for Table %s" when one refuses; the
 // locks taken so far are released).
+//
+// Each file opened carries a clean-close mark (TCdxCleanClose). A file that
+// a writer left without closing is checked at open (CdxCrashCheck) and
+// raises "Index file %s is corrupted" when its tags are out of step with the
+// table, so that the caller's repair rebuilds them. A write whose keys could
+// not be entered (a refused lock, an expression error) marks the file out of
+// step: until a reindex here, the next open checks every tag completely and
+// raises the same error while one is out of step (so a repair that rebuilds
+// the tags one by one with AddIndexTag clears the mark too).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/CdxCleanClose.h"
 #include "engine/RecordObserver.h"
 
 class TCdxFile;
@@ -29,6 +40,10 @@ public:
 
     TCdxIndexList(TIndexRecordSource& source, TIndexKeyCompiler& compiler);
     ~TCdxIndexList() override;
+
+    // The check at open after a crash; the repair turns it off to open the
+    // files it is about to rebuild.
+    bool checkAfterCrash = true;
 
     // Opens an index file into the next slot. "Index file %s already open"
     // for a file open here already, "Too many index files open on Table %s"
@@ -45,15 +60,19 @@ public:
     // Rebuilds every tag of every open file.
     void Reindex();
 
+    void RecordWriting(int recNo) override;
     void RecordAppended(int recNo, std::string_view record) override;
     void RecordUpdated(int recNo, std::string_view oldRecord, std::string_view newRecord) override;
 
 private:
     void UpdateKeys(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
+    void KeysWritten(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
+    bool InStepAfterCrash(TCdxFile& file, const TCdxCleanClose::TLeftOver& leftOver);
 
     TIndexRecordSource& source_;
     TIndexKeyCompiler& compiler_;
     std::vector<std::unique_ptr<TCdxFile>> files_;
+    std::vector<std::unique_ptr<TCdxCleanClose>> marks_;  // one per file
 };
 
 // Whether indexFileName is the table's structural index: same folder, same

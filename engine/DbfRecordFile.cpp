@@ -379,6 +379,7 @@ int TDbfRecordFile::Append() {
         RefreshHeader();
         record_[0] = ' ';
         recNo = count_ + 1;
+        for (TRecordObserver* observer : observers_) observer->RecordWriting(recNo);
         WriteRecordBytes(recNo, record_.data(), true);
         count_ = recNo;
         headerDirty_ = true;
@@ -410,6 +411,7 @@ void TDbfRecordFile::Update(int recNo) {
         before.resize(header_.recordLength);
         ReadRecordInto(recNo, before.data());
     }
+    for (TRecordObserver* observer : observers_) observer->RecordWriting(recNo);
     WriteRecordBytes(recNo, record_.data(), false);
     headerDirty_ = true;
     WriteHeader();

@@ -50,6 +50,8 @@ std::string DbfMessageOf(F&& action) {
     return "";
 }
 
+// Named apart from the index tests' TestDataPath, which returns a path: two
+// functions of one name and argument list are one function to the linker.
 inline std::string DbfTestDataPath(const std::string& name) {
     return std::string(MIRVAK_TEST_DATA) + "/" + name;
 }
