@@ -56,10 +56,10 @@ std::unique_ptr<TWorkload> MakeSeekWorkload(const TWorkloadInputs& inputs);     
 std::unique_ptr<TWorkload> MakeOrderEditWorkload(const TWorkloadInputs& inputs);  // W7
 std::unique_ptr<TWorkload> MakePackWorkload(const TWorkloadInputs& inputs);       // W8
 
-// The two interactive cases of the price grid, at the engine level: the mask
-// filter UPPER(NAME)=UPPER("*abc*") as a bitmap over the table plus its exact
-// count, and 10 000 single posts of ORDER with the three tags open and that
-// filter active (each post timed).
+// The two interactive cases of the price grid, through the dataset cursor:
+// setting the mask filter UPPER(NAME)=UPPER("*abc*") (its bitmap over the
+// table) plus the exact record count, and 10 000 single Edit/Post of ORDER
+// with the three tags open, NAME active and that filter on (each post timed).
 std::unique_ptr<TWorkload> MakeMaskFilterWorkload(const TWorkloadInputs& inputs);
 std::unique_ptr<TWorkload> MakeKeystrokePostWorkload(const TWorkloadInputs& inputs);
 

@@ -1,15 +1,11 @@
-// The interactive cases of the price grid at the engine level: what the
-// dataset does when the mask filter is set (a visibility bitmap from one
-// chunked scan with the compiled filter, and its exact count) and when one
-// typed quantity is posted (record write, tag upkeep, filter re-evaluated for
-// that record).
-//
-// These run on the record and index layers directly because the dataset
-// cursor (TDbfDataSet) is not there yet; once it is, the two cases move onto
-// it (Filter with the mask, Edit/Post of ORDER) and their figures become the
-// dataset's.
+// The interactive cases of the price grid through the dataset cursor
+// (TDbfDataSet), as the grid drives it: setting the mask filter (Filter and
+// Filtered, which compile the filter and build its visibility bitmap, then the
+// exact RecordCount) and posting one typed quantity (Edit, ORDER := v, Post
+// with the three tags open, NAME active and the mask filter on).
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -17,58 +13,64 @@
 #include "bench/support/PriceTableSession.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxTag.h"
-#include "engine/ExpHandler.h"
+#include "engine/DbfDataSet.h"
+#include "engine/TableHandler.h"
+#include "store/UDFRound.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kMaskFilter = "UPPER(NAME)=UPPER(\"*abc*\")";
 
-// The filter's visibility of every record and the number of visible ones.
-struct TFilterBitmap {
-    std::vector<char> visible;  // index recNo - 1
-    int count = 0;
+void OpenOn(TDbfDataSet& ds, const fs::path& table) {
+    RegisterUDFRound();
+    ds.SetDatabaseName(table.parent_path().string());
+    ds.SetTableName(table.filename().string());
+    ds.SetExclusive(true);
+}
 
-    void Build(TDbfRecordFile& table, TExpHandler& filter) {
-        visible.assign(static_cast<size_t>(table.RecordCount()), 0);
-        count = 0;
-        table.ForEachRecord([&](int recNo, std::string_view record) {
-            TDbfRecordView view(table, const_cast<char*>(record.data()));
-            view.SetRecNo(recNo);
-            if (filter.EvaluateBoolean(view)) {
-                visible[static_cast<size_t>(recNo - 1)] = 1;
-                ++count;
-            }
-            return true;
-        });
-    }
-
-    void Set(int recNo, bool value) {
-        char& bit = visible[static_cast<size_t>(recNo - 1)];
-        count += (value ? 1 : 0) - (bit ? 1 : 0);
-        bit = value ? 1 : 0;
-    }
-};
+// The index file of the grid: the three tags built through the dataset.
+void BuildGridTags(const fs::path& table) {
+    TDbfDataSet ds;
+    OpenOn(ds, table);
+    ds.Open();
+    const std::string cdx = fs::path(table).replace_extension(".cdx").filename().string();
+    for (const TTagDefinition* tag : {&kNameTag, &kOrderTag, &kCountryTag})
+        ds.AddIndexTag(cdx, tag->name, false, true, tag->forExpression, tag->key);
+    ds.Close();
+}
 
 class TMaskFilterWorkload : public TWorkload {
 public:
     explicit TMaskFilterWorkload(const TWorkloadInputs& inputs) : inputs_(inputs) {}
     std::string Id() const override { return "MASK"; }
-    std::string What() const override { return "mask filter UPPER(NAME)=UPPER(\"*abc*\")"; }
+    std::string What() const override {
+        return "dataset: Filter UPPER(NAME)=UPPER(\"*abc*\") + exact RecordCount";
+    }
 
-    void Prepare(int) override { session_.emplace(FreshWorkloadTable(inputs_.rows)); }
+    // Physical order, as the dataset opens the table without an index.
+    void Prepare(int) override {
+        const fs::path table = FreshWorkloadTable(inputs_.rows);
+        dataSet_.emplace();
+        OpenOn(*dataSet_, table);
+        dataSet_->SetExactCount(true);
+        dataSet_->Open();
+    }
     void Run() override {
-        TExpHandler filter(&session_->Link(), kMaskFilter);
-        bitmap_.Build(session_->Table(), filter);
+        dataSet_->SetFilter(kMaskFilter);
+        dataSet_->SetFiltered(true);
+        count_ = dataSet_->RecordCount();
     }
     void Check(int) override {
-        ExpectCount("mask filter count", bitmap_.count, inputs_.checks.abcCount);
+        ExpectCount("mask filter count", count_, inputs_.checks.abcCount);
     }
-    void Finish() override { session_.reset(); }
+    void Finish() override { dataSet_.reset(); }
 
 private:
     const TWorkloadInputs& inputs_;
-    std::optional<TPriceTableSession> session_;
-    TFilterBitmap bitmap_;
+    std::optional<TDbfDataSet> dataSet_;
+    int count_ = 0;
 };
 
 class TKeystrokePostWorkload : public TWorkload {
@@ -77,68 +79,87 @@ public:
 
     explicit TKeystrokePostWorkload(const TWorkloadInputs& inputs) : inputs_(inputs) {}
     std::string Id() const override { return "POST"; }
-    std::string What() const override { return "10 000 posts of ORDER, 3 tags, filter on"; }
+    std::string What() const override {
+        return "dataset: 10 000 Edit/Post of ORDER, 3 tags, NAME active, filter on";
+    }
     const std::vector<double>* OperationTimesMs() const override { return &times_; }
 
     void Prepare(int repetition) override {
-        session_.emplace(FreshWorkloadTable(inputs_.rows));
-        session_->BuildTag(kNameTag);
-        session_->BuildTag(kOrderTag);
-        session_->BuildTag(kCountryTag);
-        session_->OpenIndexes();
-        SyncToDisk(session_->IndexFileName());
-        filter_.emplace(&session_->Link(), kMaskFilter);
-        bitmap_.Build(session_->Table(), *filter_);
-        // Posts land on visible rows, quantities as typed into the grid.
-        std::vector<int> rows;
-        for (size_t i = 0; i < bitmap_.visible.size(); ++i) {
-            if (bitmap_.visible[i]) rows.push_back(static_cast<int>(i) + 1);
-        }
+        const fs::path table = FreshWorkloadTable(inputs_.rows);
+        BuildGridTags(table);
+        const fs::path cdx = fs::path(table).replace_extension(".cdx");
+        SyncToDisk(cdx);
+        dataSet_.emplace();
+        OpenOn(*dataSet_, table);
+        dataSet_->SetIndexFiles({cdx.filename().string()});
+        dataSet_->SetIndexName("NAME");
+        dataSet_->SetFilter(kMaskFilter);
+        dataSet_->SetFiltered(true);
+        dataSet_->Open();
+        // Posts land on visible rows, quantities as typed into the grid
+        // (about half of them clear the quantity).
+        const int rows = dataSet_->VisibleRowCount();
         std::mt19937 random(static_cast<unsigned>(repetition));
         posts_.clear();
         for (int i = 0; i < kPosts; ++i) {
-            posts_.emplace_back(rows[random() % rows.size()], static_cast<int>(random() % 1000));
+            const int row = static_cast<int>(random() % static_cast<unsigned>(rows));
+            const int value = random() % 2 ? 0 : 1 + static_cast<int>(random() % 999);
+            posts_.emplace_back(row, value);
         }
     }
 
+    // Each post is timed from Edit to the end of Post; moving to the row
+    // (GotoRow) is the grid's navigation and is not part of it.
     void Run() override {
-        TDbfRecordFile& table = session_->Table();
-        const int order = table.FindField("ORDER");
+        TDbfDataSet& ds = *dataSet_;
+        TField& order = ds.FieldByName("ORDER");
         times_.clear();
         times_.reserve(posts_.size());
-        for (const auto& [recNo, value] : posts_) {
+        for (const auto& [row, value] : posts_) {
+            if (!ds.GotoRow(row))
+                throw TCheckFailure("posts: row " + std::to_string(row) + " missing");
             const auto start = std::chrono::steady_clock::now();
-            table.Go(recNo);
-            table.Current().PutNumber(order, value);
-            table.Update(recNo);
-            bitmap_.Set(recNo, filter_->EvaluateBoolean(table.Current()));
+            ds.Edit();
+            order.SetAsInteger(value);
+            ds.Post();
             const auto end = std::chrono::steady_clock::now();
             times_.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
     }
 
     void Check(int repetition) override {
-        ExpectCount("posts' filter count", bitmap_.count, inputs_.checks.abcCount);
+        TDbfDataSet& ds = *dataSet_;
+        ds.SetExactCount(true);
+        ExpectCount("posts' filter count", ds.RecordCount(), inputs_.checks.abcCount);
+        ds.SetExactCount(false);
+        // The ORDER tag holds exactly the records with ORDER>0.
+        TTableHandler& handler = *ds.Handler();
+        TDbfRecordFile& file = handler.File();
+        const int orderField = file.FindField("ORDER");
+        long long positive = 0;
+        file.ForEachRecord([&](int recNo, std::string_view record) {
+            TDbfRecordView view(file, const_cast<char*>(record.data()));
+            view.SetRecNo(recNo);
+            if (view.GetNumber(orderField) > 0) ++positive;
+            return true;
+        });
+        ExpectCount("posts' ORDER tag keys",
+                    static_cast<long long>(handler.Indexes().FindTag("ORDER").KeyCount()), positive);
         if (repetition != 1) return;
         for (const TTagDefinition* tag : {&kNameTag, &kOrderTag, &kCountryTag}) {
             const std::vector<std::string> problems =
-                CheckCdxTag(session_->Tag(tag->name), &session_->Source(), 5);
+                CheckCdxTag(handler.Indexes().FindTag(tag->name), &handler.Source(), 5);
             if (!problems.empty())
                 throw TCheckFailure(std::string("posts' tag ") + tag->name + ": " +
                                     problems.front());
         }
     }
-    void Finish() override {
-        filter_.reset();
-        session_.reset();
-    }
+    void Finish() override { dataSet_.reset(); }
 
 private:
     const TWorkloadInputs& inputs_;
-    std::optional<TPriceTableSession> session_;
-    std::optional<TExpHandler> filter_;
-    TFilterBitmap bitmap_;
-    std::vector<std::pair<int, int>> posts_;
+    std::optional<TDbfDataSet> dataSet_;
+    std::vector<std::pair<int, int>> posts_;  // row, new ORDER
     std::vector<double> times_;
 };
 
