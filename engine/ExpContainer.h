@@ -12,6 +12,7 @@ public:
         depth_ = inner_->Depth() + 1;
     }
     TExpValue Evaluate(TExpContext& context) override { return inner_->Evaluate(context); }
+    bool Constant() const override { return inner_->Constant(); }
     void Render(std::string& out) const override {
         out += '(';
         inner_->Render(out);

@@ -21,6 +21,8 @@ public:
     // Accounts for `bytes` of text about to be produced; raises EDbfExpression
     // when the evaluation would pass its bound.
     void Charge(size_t bytes);
+    // Text accounted for so far in this evaluation.
+    size_t Used() const { return used_; }
 
     // A length given as a number by the expression (SPACE(n), PADL(x, n)...)
     // as a count: negative or not a number gives 0, fractions are cut off,

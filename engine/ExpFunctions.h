@@ -14,14 +14,17 @@
 class TExpBuiltinFunction : public TUserDefFunction {
 public:
     using Body = TExpValue (*)(TExpFunction& call);
-    TExpBuiltinFunction(const char* name, Body body) : name_(name), body_(body) {}
+    TExpBuiltinFunction(const char* name, Body body, bool pure)
+        : name_(name), body_(body), pure_(pure) {}
 
     std::string Name() const override { return name_; }
     TExpValue Evaluate(TExpFunction& call) override { return body_(call); }
+    bool Pure() const override { return pure_; }
 
 private:
     const char* name_;
     Body body_;
+    bool pure_;
 };
 
 struct TExpBuiltinEntry {
@@ -29,10 +32,11 @@ struct TExpBuiltinEntry {
     TExpBuiltinFunction::Body body;
 };
 
-inline void ExpAddBuiltins(TExpRegistry& registry,
-                           std::initializer_list<TExpBuiltinEntry> entries) {
+// pure: see TUserDefFunction::Pure.
+inline void ExpAddBuiltins(TExpRegistry& registry, std::initializer_list<TExpBuiltinEntry> entries,
+                           bool pure = false) {
     for (const auto& e : entries)
-        registry.AddFunction(std::make_shared<TExpBuiltinFunction>(e.name, e.body));
+        registry.AddFunction(std::make_shared<TExpBuiltinFunction>(e.name, e.body, pure));
 }
 
 // ABS ACOS ASIN ATAN ATN2 CEILING COS DTOR FLOOR FV INT LOG LOG10 MOD PI PV RTOD SIN TAN

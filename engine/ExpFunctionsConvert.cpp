@@ -1,8 +1,8 @@
 // The conversion functions of the global registry: numbers and dates to text
 // and back.
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -132,12 +132,9 @@ TExpValue Val(TExpFunction& c) {
 }  // namespace
 
 void ExpAddConvertFunctions(TExpRegistry& registry) {
-    ExpAddBuiltins(registry, {{"CTOD", Ctod},
-                              {"DATE", Date},
-                              {"DOW", Dow},
-                              {"DTOC", Dtoc},
-                              {"DTOS", Dtos},
-                              {"STR", Str},
-                              {"STRZERO", StrZero},
-                              {"VAL", Val}});
+    // DATE reads the clock, CTOD and DTOC the date format.
+    ExpAddBuiltins(registry, {{"CTOD", Ctod}, {"DATE", Date}, {"DTOC", Dtoc}});
+    ExpAddBuiltins(registry,
+                   {{"DOW", Dow}, {"DTOS", Dtos}, {"STR", Str}, {"STRZERO", StrZero}, {"VAL", Val}},
+                   true);
 }

@@ -124,11 +124,13 @@ TExpValue Min(TExpFunction& c) {
 }  // namespace
 
 void ExpAddLogicFunctions(TExpRegistry& registry) {
-    ExpAddBuiltins(registry, {{"BETWEEN", Between},
-                              {"DESCEND", Descend},
-                              {"EMPTY", Empty},
-                              {"IIF", Iif},
-                              {"INLIST", InList},
-                              {"MAX", Max},
-                              {"MIN", Min}});
+    ExpAddBuiltins(registry,
+                   {{"BETWEEN", Between},
+                    {"DESCEND", Descend},
+                    {"EMPTY", Empty},
+                    {"IIF", Iif},
+                    {"INLIST", InList},
+                    {"MAX", Max},
+                    {"MIN", Min}},
+                   true);
 }

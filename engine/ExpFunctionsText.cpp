@@ -315,5 +315,6 @@ void ExpAddTextFunctions(TExpRegistry& registry) {
                               {"PADC", PadC},       {"PADL", PadL},   {"PADR", PadR},
                               {"PROPER", Proper},   {"RIGHT", Right}, {"RTRIM", RTrim},
                               {"SOUNDEX", Soundex}, {"SPACE", Space}, {"STRTRAN", StrTran},
-                              {"SUBSTR", Substr},   {"TRIM", RTrim},  {"UPPER", Upper}});
+                              {"SUBSTR", Substr},   {"TRIM", RTrim},  {"UPPER", Upper}},
+                   true);
 }

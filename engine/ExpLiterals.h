@@ -12,6 +12,7 @@ public:
     explicit TExpTextLit(std::string text) : text_(std::move(text)) {}
     TExpValue Evaluate(TExpContext&) override { return TExpValue::Text(text_); }
     void Render(std::string& out) const override;
+    bool Constant() const override { return true; }
 
 private:
     std::string text_;
@@ -22,6 +23,7 @@ public:
     TExpNumLit(double value, int decimals) : value_(value), decimals_(decimals) {}
     TExpValue Evaluate(TExpContext&) override { return TExpValue::Numeric(value_); }
     void Render(std::string& out) const override;
+    bool Constant() const override { return true; }
     int Decimals() const { return decimals_; }
 
 private:
@@ -36,6 +38,7 @@ public:
         return TExpValue::Numeric(julian_, TExpType::Date);
     }
     void Render(std::string& out) const override;
+    bool Constant() const override { return true; }
 
 private:
     int32_t julian_;
@@ -46,6 +49,7 @@ public:
     explicit TExpBlnLit(bool value) : value_(value) {}
     TExpValue Evaluate(TExpContext&) override { return TExpValue::Boolean(value_); }
     void Render(std::string& out) const override { out += value_ ? ".T." : ".F."; }
+    bool Constant() const override { return true; }
 
 private:
     bool value_;

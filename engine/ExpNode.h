@@ -15,6 +15,8 @@ public:
 
     virtual TExpValue Evaluate(TExpContext& context) = 0;
     virtual void Render(std::string& out) const = 0;
+    // The value is fixed at compile time (literals, folded sub-trees).
+    virtual bool Constant() const { return false; }
 
     int Depth() const { return depth_; }
 

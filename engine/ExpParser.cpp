@@ -5,6 +5,7 @@
 
 #include "engine/DbfDate.h"
 #include "engine/Exception.h"
+#include "engine/ExpConstant.h"
 #include "engine/ExpContainer.h"
 #include "engine/ExpDateText.h"
 #include "engine/ExpFieldVar.h"
@@ -169,7 +170,11 @@ std::unique_ptr<TExpNode> TExpParser::Expression(std::string_view text, int leve
                 out.pop_back();
             }
             if (i + 1 < items.size()) right = std::move(items[++i].node);
+            const bool constant =
+                right && right->Constant() &&
+                (op->Kind() == TExpOperatorKind::Not || (left && left->Constant()));
             op->SetOperands(std::move(left), std::move(right));
+            if (constant) node = ExpFold(std::move(node), link_);
             out.push_back({Checked(std::move(node))});
         }
         items = std::move(out);
@@ -231,10 +236,16 @@ std::unique_ptr<TExpNode> TExpParser::Call(std::string_view text, size_t& pos,
     if (!function)
         throw EDbfExpression(FormatMessage("There is no function for %s", upper.c_str()));
     std::vector<std::unique_ptr<TExpNode>> arguments;
-    for (std::string_view argument : ExpSplitArguments(text.substr(pos + 1, close - pos - 1)))
+    bool constant = function->Pure();
+    for (std::string_view argument : ExpSplitArguments(text.substr(pos + 1, close - pos - 1))) {
         arguments.push_back(Expression(argument, level + 1));
+        constant = constant && arguments.back() && arguments.back()->Constant();
+    }
     pos = close + 1;
-    return std::make_unique<TExpFunction>(upper, std::move(function), std::move(arguments));
+    std::unique_ptr<TExpNode> call =
+        std::make_unique<TExpFunction>(upper, std::move(function), std::move(arguments));
+    if (constant) call = ExpFold(std::move(call), link_);
+    return call;
 }
 
 std::unique_ptr<TExpNode> TExpParser::Literal(std::string_view text, size_t& pos) {

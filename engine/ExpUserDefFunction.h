@@ -17,4 +17,8 @@ public:
     // The name the function is registered and called under (upper case).
     virtual std::string Name() const = 0;
     virtual TExpValue Evaluate(TExpFunction& call) = 0;
+    // True when the result depends on the arguments alone (and the table's
+    // code page): no record, clock, setting or state. The compiler then
+    // evaluates calls whose arguments are all constant once, at compile time.
+    virtual bool Pure() const { return false; }
 };

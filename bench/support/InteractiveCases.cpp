@@ -62,9 +62,7 @@ public:
         dataSet_->SetFiltered(true);
         count_ = dataSet_->RecordCount();
     }
-    void Check(int) override {
-        ExpectCount("mask filter count", count_, inputs_.checks.abcCount);
-    }
+    void Check(int) override { ExpectCount("mask filter count", count_, inputs_.checks.abcCount); }
     void Finish() override { dataSet_.reset(); }
 
 private:
@@ -144,7 +142,8 @@ public:
             return true;
         });
         ExpectCount("posts' ORDER tag keys",
-                    static_cast<long long>(handler.Indexes().FindTag("ORDER").KeyCount()), positive);
+                    static_cast<long long>(handler.Indexes().FindTag("ORDER").KeyCount()),
+                    positive);
         if (repetition != 1) return;
         for (const TTagDefinition* tag : {&kNameTag, &kOrderTag, &kCountryTag}) {
             const std::vector<std::string> problems =
