@@ -135,15 +135,18 @@ bool TTableHandler::EvaluateFilter(TExpHandler& filter, int recNo, const char* r
     return filter.EvaluateBoolean(view);
 }
 
-void TTableHandler::BuildBitmap(TExpHandler& filter, std::vector<uint64_t>& bits, int& count) {
+void TTableHandler::BuildBitmap(TExpHandler& filter, std::vector<uint64_t>& bits,
+                                std::vector<uint64_t>& deleted, int& count) {
     count = file_.RecordCount();
     bits.assign((static_cast<size_t>(count) + 63) / 64 + 1, 0);
+    deleted.assign(bits.size(), 0);
     int seen = 0;
     file_.ForEachRecord([&](int recNo, std::string_view record) {
         if (recNo > count) return false;
-        if (EvaluateFilter(filter, recNo, record.data())) {
-            bits[static_cast<size_t>(recNo - 1) >> 6] |= uint64_t{1} << ((recNo - 1) & 63);
-        }
+        const size_t word = static_cast<size_t>(recNo - 1) >> 6;
+        const uint64_t mask = uint64_t{1} << ((recNo - 1) & 63);
+        if (EvaluateFilter(filter, recNo, record.data())) bits[word] |= mask;
+        if (record[0] == '*') deleted[word] |= mask;
         seen = recNo;
         return true;
     });
@@ -173,13 +176,15 @@ void TTableHandler::SetFilter(std::string_view text, bool caseInsensitive, bool 
         throw EDbfExpression("Filter expression must return boolean result");
     }
     std::vector<uint64_t> bits;
+    std::vector<uint64_t> deleted;
     int count = 0;
-    BuildBitmap(*filter, bits, count);
+    BuildBitmap(*filter, bits, deleted, count);
     filter_ = std::move(filter);
     filterText_.assign(text);
     filterCaseInsensitive_ = caseInsensitive;
     filterPartial_ = partialCompare;
     bits_ = std::move(bits);
+    deletedBits_ = std::move(deleted);
     bitCount_ = count;
     InvalidateRows();
 }
@@ -188,6 +193,7 @@ void TTableHandler::ClearFilter() {
     filter_.reset();
     filterText_.clear();
     bits_.clear();
+    deletedBits_.clear();
     bitCount_ = 0;
     InvalidateRows();
 }
@@ -204,19 +210,22 @@ void TTableHandler::SetFilterActive(bool value) {
     InvalidateRows();
 }
 
-void TTableHandler::SetBit(int recNo, bool value) {
+void TTableHandler::SetBit(int recNo, bool value, bool deleted) {
     if (recNo < 1) return;
     if (recNo > bitCount_) {
         // Only a record right behind the known ones extends the bitmap; a
         // gap (others appended) is filled by the next recomputation.
         if (recNo != bitCount_ + 1) return;
         bitCount_ = recNo;
-        if (bits_.size() * 64 < static_cast<size_t>(bitCount_) + 64)
+        if (bits_.size() * 64 < static_cast<size_t>(bitCount_) + 64) {
             bits_.resize(bits_.size() * 2 + 2);
+            deletedBits_.resize(bits_.size());
+        }
     }
-    uint64_t& word = bits_[static_cast<size_t>(recNo - 1) >> 6];
+    const size_t index = static_cast<size_t>(recNo - 1) >> 6;
     const uint64_t mask = uint64_t{1} << ((recNo - 1) & 63);
-    word = value ? (word | mask) : (word & ~mask);
+    bits_[index] = value ? (bits_[index] | mask) : (bits_[index] & ~mask);
+    deletedBits_[index] = deleted ? (deletedBits_[index] | mask) : (deletedBits_[index] & ~mask);
 }
 
 bool TTableHandler::FilterBit(int recNo) {
@@ -498,7 +507,14 @@ const std::vector<int>& TTableHandler::Rows() {
         rowsValid_ = true;
         return rows_;
     }
-    if (!active_) {
+    if (!active_ && FilterActive() && bitCount_ >= file_.RecordCount()) {
+        // The filter scan noted the deletion flags too: no second read.
+        const int count = file_.RecordCount();
+        for (int recNo = NextSetBit(1); recNo <= count; recNo = NextSetBit(recNo + 1)) {
+            if (!useDeleted_ && DeletedBit(recNo)) continue;
+            rows_.push_back(recNo);
+        }
+    } else if (!active_) {
         file_.ForEachRecord([&](int recNo, std::string_view record) {
             if (IsVisible(recNo, record.data())) rows_.push_back(recNo);
             return true;
@@ -509,7 +525,8 @@ const std::vector<int>& TTableHandler::Rows() {
         file_.RefreshHeader();
         const int count = file_.RecordCount();
         std::vector<uint8_t> deleted;
-        if (!useDeleted_) {
+        const bool flagsKnown = FilterActive() && bitCount_ >= count;
+        if (!useDeleted_ && !flagsKnown) {
             deleted.assign(static_cast<size_t>(count) + 1, 0);
             file_.ForEachRecord(
                 [&](int recNo, std::string_view record) {
@@ -523,7 +540,10 @@ const std::vector<int>& TTableHandler::Rows() {
         for (bool ok = active_->First(); ok; ok = active_->Next()) {
             const int recNo = static_cast<int>(active_->RecNo());
             if (recNo < 1 || recNo > count) continue;
-            if (!useDeleted_ && deleted[static_cast<size_t>(recNo)]) continue;
+            if (!useDeleted_ &&
+                (flagsKnown ? DeletedBit(recNo) : deleted[static_cast<size_t>(recNo)] != 0)) {
+                continue;
+            }
             if (FilterActive() && !FilterBit(recNo)) continue;
             rows_.push_back(recNo);
         }
@@ -561,7 +581,7 @@ bool TTableHandler::RowMember(int recNo, const char* record, bool visible) {
 // --- Keeping up with writes -------------------------------------------------------------
 
 void TTableHandler::RecordAppended(int recNo, std::string_view record) {
-    if (filter_) SetBit(recNo, EvaluateFilter(*filter_, recNo, record.data()));
+    if (filter_) SetBit(recNo, EvaluateFilter(*filter_, recNo, record.data()), record[0] == '*');
     if (rowsValid_) {
         if (RowMember(recNo, record.data(), IsVisible(recNo, record.data()))) {
             if (!active_ && (rows_.empty() || rows_.back() < recNo)) {
@@ -577,7 +597,9 @@ void TTableHandler::RecordAppended(int recNo, std::string_view record) {
 void TTableHandler::RecordUpdated(int recNo, std::string_view oldRecord,
                                   std::string_view newRecord) {
     const bool wasVisible = rowsValid_ && IsVisible(recNo, oldRecord.data());
-    if (filter_) SetBit(recNo, EvaluateFilter(*filter_, recNo, newRecord.data()));
+    if (filter_) {
+        SetBit(recNo, EvaluateFilter(*filter_, recNo, newRecord.data()), newRecord[0] == '*');
+    }
     if (rowsValid_) {
         const bool isVisible = IsVisible(recNo, newRecord.data());
         if (wasVisible != isVisible) {
@@ -598,7 +620,7 @@ bool TTableHandler::CheckChangedByOthers() {
     file_.RefreshHeader();
     if (!file_.ChangedByOthers()) return false;
     file_.ClearChangedByOthers();
-    if (filter_) BuildBitmap(*filter_, bits_, bitCount_);
+    if (filter_) BuildBitmap(*filter_, bits_, deletedBits_, bitCount_);
     InvalidateRows();
     tagSynced_ = false;
     return true;
@@ -607,7 +629,7 @@ bool TTableHandler::CheckChangedByOthers() {
 int TTableHandler::Pack(const std::function<void(int, int)>& progress) {
     const int removed = file_.Pack(progress);
     if (removed > 0) indexes_->Reindex();
-    if (filter_) BuildBitmap(*filter_, bits_, bitCount_);
+    if (filter_) BuildBitmap(*filter_, bits_, deletedBits_, bitCount_);
     InvalidateRows();
     GoBof();
     return removed;
@@ -616,7 +638,7 @@ int TTableHandler::Pack(const std::function<void(int, int)>& progress) {
 void TTableHandler::Zap() {
     file_.Zap();
     indexes_->Reindex();
-    if (filter_) BuildBitmap(*filter_, bits_, bitCount_);
+    if (filter_) BuildBitmap(*filter_, bits_, deletedBits_, bitCount_);
     InvalidateRows();
     GoBof();
 }

@@ -178,10 +178,16 @@ private:
     void RecordUpdated(int recNo, std::string_view oldRecord, std::string_view newRecord) override;
 
     bool EvaluateFilter(TExpHandler& filter, int recNo, const char* record);
-    void BuildBitmap(TExpHandler& filter, std::vector<uint64_t>& bits, int& count);
-    void SetBit(int recNo, bool value);
+    // The filter's answers and the deletion flags of records 1..count, from
+    // one chunked scan.
+    void BuildBitmap(TExpHandler& filter, std::vector<uint64_t>& bits,
+                     std::vector<uint64_t>& deleted, int& count);
+    void SetBit(int recNo, bool value, bool deleted);
     bool Bit(int recNo) const {
         return (bits_[static_cast<size_t>(recNo - 1) >> 6] >> ((recNo - 1) & 63)) & 1;
+    }
+    bool DeletedBit(int recNo) const {
+        return (deletedBits_[static_cast<size_t>(recNo - 1) >> 6] >> ((recNo - 1) & 63)) & 1;
     }
     // Next (previous) record number >= from (<= from) whose bit is set;
     // bitCount_ + 1 (0) when none.
@@ -220,6 +226,7 @@ private:
     bool filterPartial_ = true;
     bool filterActive_ = false;
     std::vector<uint64_t> bits_;
+    std::vector<uint64_t> deletedBits_;  // deletion flags as of the bitmap's records
     int bitCount_ = 0;
 
     std::vector<int> rows_;

@@ -383,6 +383,42 @@ TEST_F(DbfDataSetNavigationTest, ExactCountHonoursTagRangeFilterAndOnFilterRecor
     EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{6, 15, 16, 1, 20}));
 }
 
+// The filter scan also notes the deletion flags, and the exact count uses
+// them instead of reading the table again: they must follow this dataset's
+// deletes, recalls and appends, in physical and in tag order.
+TEST_F(DbfDataSetNavigationTest, FilteredExactCountFollowsDeletesAndAppends) {
+    CopyPriceSmall();
+    for (const char* tag : {"", "ORDER"}) {
+        TDbfDataSet ds;
+        ds.SetExactCount(true);
+        OpenOn(ds, "price_small.dbf", {"price_small.cdx"}, tag);
+        ds.SetFilter("BOX_MULT");
+        ds.SetFiltered(true);
+        const int before = ds.RecordCount();
+        ds.SetUseDeleted(true);
+        const int all = ds.RecordCount();
+        ds.SetUseDeleted(false);
+        ds.First();
+        const int first = ds.RecNo();
+        ds.Delete();
+        EXPECT_EQ(ds.RecordCount(), before - 1) << tag;
+        ds.SetUseDeleted(true);
+        EXPECT_EQ(ds.RecordCount(), all) << tag;
+        ds.GotoBookmark(std::to_string(first));
+        ds.Recall();
+        ds.SetUseDeleted(false);
+        EXPECT_EQ(ds.RecordCount(), before) << tag;
+        ds.Append();
+        ds.FieldByName("BOX_MULT").SetAsBoolean(true);
+        ds.FieldByName("ORDER").SetAsInteger(7);
+        ds.Post();
+        EXPECT_EQ(ds.RecordCount(), before + 1) << tag;
+        ds.Delete();
+        EXPECT_EQ(ds.RecordCount(), before) << tag;
+        ds.Close();
+    }
+}
+
 TEST_F(DbfDataSetNavigationTest, RowsForGrids) {
     CopyPriceSmall();
     TDbfDataSet ds;
