@@ -259,6 +259,8 @@ private:
     void ActivityChanged();
     void CalculateFields();
     bool AcceptRecord();
+    // First and Last: fetch at one end, with the scroll events.
+    void MoveToEnd(bool last);
     bool FetchFirst();
     bool FetchLast();
     bool FetchNext();

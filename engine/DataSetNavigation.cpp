@@ -41,10 +41,18 @@ void TDataSet::FinishFetch() {
 }
 
 void TDataSet::First() {
+    MoveToEnd(false);
+}
+
+void TDataSet::Last() {
+    MoveToEnd(true);
+}
+
+void TDataSet::MoveToEnd(bool last) {
     CheckBrowseMode();
     CallEvent(BeforeScroll);
     try {
-        hasRecord_ = FetchFirst();
+        hasRecord_ = last ? FetchLast() : FetchFirst();
     } catch (...) {
         // The cursor stands nowhere known: show nothing rather than a wrong record.
         hasRecord_ = false;
@@ -53,27 +61,8 @@ void TDataSet::First() {
         DataEvent(TDataEvent::DataSetChange);
         throw;
     }
-    bof_ = true;
-    eof_ = !hasRecord_;
-    FinishFetch();
-    DataEvent(TDataEvent::DataSetChange);
-    CallEvent(AfterScroll);
-}
-
-void TDataSet::Last() {
-    CheckBrowseMode();
-    CallEvent(BeforeScroll);
-    try {
-        hasRecord_ = FetchLast();
-    } catch (...) {
-        hasRecord_ = false;
-        bof_ = eof_ = true;
-        FinishFetch();
-        DataEvent(TDataEvent::DataSetChange);
-        throw;
-    }
-    eof_ = true;
-    bof_ = !hasRecord_;
+    bof_ = !last || !hasRecord_;
+    eof_ = last || !hasRecord_;
     FinishFetch();
     DataEvent(TDataEvent::DataSetChange);
     CallEvent(AfterScroll);

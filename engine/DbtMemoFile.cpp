@@ -44,10 +44,6 @@ void TDbtMemoFile::WriteNextFree(uint32_t block) {
     file_.WriteAt(0, p, 4);
 }
 
-uint32_t TDbtMemoFile::FirstDataBlock() const {
-    return static_cast<uint32_t>((kHeaderSize + blockSize_ - 1) / blockSize_);
-}
-
 std::string TDbtMemoFile::ReadStored(int64_t block) {
     const int64_t offset = block * blockSize_;
     const int64_t size = FileSize();

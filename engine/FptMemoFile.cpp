@@ -25,10 +25,6 @@ void TFptMemoFile::WriteNextFree(uint32_t block) {
     file_.WriteAt(0, p, 4);
 }
 
-uint32_t TFptMemoFile::FirstDataBlock() const {
-    return static_cast<uint32_t>((kHeaderSize + blockSize_ - 1) / blockSize_);
-}
-
 std::string TFptMemoFile::ReadStored(int64_t block) {
     const int64_t offset = block * blockSize_;
     const int64_t size = FileSize();

@@ -15,7 +15,6 @@ public:
 protected:
     void ReadHeader() override;
     void WriteNextFree(uint32_t block) override;
-    uint32_t FirstDataBlock() const override;
     std::string ReadStored(int64_t block) override;
     uint32_t BlocksFor(size_t length) const override;
     std::string Encode(std::string_view storedData) const override;

@@ -67,8 +67,10 @@ protected:
     // Reads the header into blockSize_ (and what else the format keeps).
     virtual void ReadHeader() = 0;
     virtual void WriteNextFree(uint32_t block) = 0;
-    // The first block after the header.
-    virtual uint32_t FirstDataBlock() const = 0;
+    // The first block after the 512-byte header.
+    uint32_t FirstDataBlock() const {
+        return static_cast<uint32_t>((kHeaderSize + blockSize_ - 1) / blockSize_);
+    }
     // The memo's stored data (still enciphered) at a block that lies after the
     // header; raises "Memo record is bad in %s" when it is no memo.
     virtual std::string ReadStored(int64_t block) = 0;

@@ -549,14 +549,19 @@ int Zap(const TOptions& o) {
     return 0;
 }
 
-int Info(const TOptions& o) {
-    const std::string table = TableArg(o, "info");
+// A shared read-only open with the command's key and code page.
+TTableHandler::TOptions ReadOnlyOptions(const TOptions& o) {
     TTableHandler::TOptions options;
     options.shared = true;
     options.readWrite = false;
     options.encryptionKey = o.key;
     options.translateASCII = o.translate;
-    TTableHandler h(table, options);
+    return options;
+}
+
+int Info(const TOptions& o) {
+    const std::string table = TableArg(o, "info");
+    TTableHandler h(table, ReadOnlyOptions(o));
     TDbfRecordFile& t = h.File();
     const TDbfHeader& hd = t.Header();
     char version[8];
@@ -598,12 +603,7 @@ int Info(const TOptions& o) {
 
 int Check(const TOptions& o) {
     const std::string table = TableArg(o, "check");
-    TTableHandler::TOptions options;
-    options.shared = true;
-    options.readWrite = false;
-    options.encryptionKey = o.key;
-    options.translateASCII = o.translate;
-    TTableHandler h(table, options);
+    TTableHandler h(table, ReadOnlyOptions(o));
     TDbfRecordFile& t = h.File();
     std::vector<std::string> problems;
     std::vector<std::string> notes;
