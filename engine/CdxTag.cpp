@@ -596,8 +596,9 @@ void TCdxTag::Split(std::vector<TPathStep>& path, int level, TCdxNode& node) {
         pieces[k].left = k == 0 ? oldLeft : offsets[k - 1];
         pieces[k].right = k + 1 < pieces.size() ? offsets[k + 1] : oldRight;
     }
+    // New blocks before any link to them.
+    for (size_t k = pieces.size(); k-- > 0;) WriteNode(offsets[k], pieces[k]);
     if (oldRight != kCdxNoNode) SetLeftLink(oldRight, offsets.back());
-    for (size_t k = 0; k < pieces.size(); ++k) WriteNode(offsets[k], pieces[k]);
 
     if (level == 0) {
         TCdxNode root(keyLength_, false);
@@ -609,8 +610,16 @@ void TCdxTag::Split(std::vector<TPathStep>& path, int level, TCdxNode& node) {
         }
         const uint32_t rootOffset = file_.AllocateBlocks(1);
         path.insert(path.begin(), TPathStep{rootOffset, 0});
+        if (!root.Fits(pad_)) {
+            // Too many pieces for one node: the new root splits in turn and
+            // the level above it becomes the root.
+            Rewrite(path, 0, root, false);
+            return;
+        }
+        // The node first, then the header: a crash in between leaves the
+        // header on a whole tree, never on a block not yet written.
+        WriteNode(rootOffset, root);
         SetRoot(rootOffset);
-        Rewrite(path, 0, root, false);
         return;
     }
     const TPathStep& up = path[static_cast<size_t>(level - 1)];

@@ -400,11 +400,16 @@ protected:
         }
         outcome.undetected = problems;
         if (outcome.detected || !problems.empty()) {
-            // The repair: open without the check, rebuild every tag.
-            TReliabilityTable t(table_, false, false);
-            t.Indexes().Reindex();
-            const std::vector<std::string> after = t.Check();
-            EXPECT_TRUE(after.empty()) << after.front();
+            // The repair: open without the check, rebuild every tag. It must
+            // find the tag directory and headers whole.
+            try {
+                TReliabilityTable t(table_, false, false);
+                t.Indexes().Reindex();
+                const std::vector<std::string> after = t.Check();
+                EXPECT_TRUE(after.empty()) << after.front();
+            } catch (const EDbfError& e) {
+                ADD_FAILURE() << "the repair failed: " << e.what();
+            }
         }
         // The next start opens clean.
         EXPECT_NO_THROW(TReliabilityTable(table_, false));
