@@ -16,7 +16,7 @@ constexpr double kMaxValue = 2958466.0;  // exclusive: 1.1.10000
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
     if (!TDbfDate::IsValid(year, month, day)) return false;
-    result = static_cast<double>(TDbfDate::Encode(year, month, day) - TDbfDate::kDelphiZero);
+    result = static_cast<double>(TDbfDate::Encode(year, month, day) - TDbfDate::kDateTimeZero);
     return true;
 }
 
@@ -62,7 +62,7 @@ bool TryDecodeDateTime(TDateTime value, TDateTimeParts& parts) {
         }
     }
     int y, m, d;
-    TDbfDate::Decode(static_cast<int32_t>(day + TDbfDate::kDelphiZero), y, m, d);
+    TDbfDate::Decode(static_cast<int32_t>(day + TDbfDate::kDateTimeZero), y, m, d);
     if (y < 1 || y > 9999) return false;
     parts.year = y;
     parts.month = m;
@@ -85,11 +85,11 @@ TDateTime DateOf(TDateTime value) {
 }
 
 int32_t DateTimeToJulian(TDateTime value) {
-    return static_cast<int32_t>(std::trunc(value)) + TDbfDate::kDelphiZero;
+    return static_cast<int32_t>(std::trunc(value)) + TDbfDate::kDateTimeZero;
 }
 
 TDateTime JulianToDateTime(int32_t julian) {
-    return static_cast<double>(julian - TDbfDate::kDelphiZero);
+    return static_cast<double>(julian - TDbfDate::kDateTimeZero);
 }
 
 TDateTime SystemTimeToDateTime(std::chrono::system_clock::time_point time) {

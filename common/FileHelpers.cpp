@@ -8,8 +8,8 @@
 
 #include "common/Exceptions.h"
 #include "common/FileMask.h"
-#include "common/ResolveFileName.h"
-#include "common/TextCase.h"
+#include "engine/FileNameCase.h"
+#include "engine/TextCase.h"
 
 namespace fs = std::filesystem;
 

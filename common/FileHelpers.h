@@ -1,6 +1,6 @@
 #pragma once
 // File operations of the program. Every path is looked up ignoring letter case
-// first (ResolveFileName.h). The operations that take `raise` report a failure
+// first (engine/FileNameCase.h). The operations that take `raise` report a failure
 // by returning false, or, with raise set, by raising EOSError carrying the
 // system's error text ("No such file or directory", "Permission denied").
 

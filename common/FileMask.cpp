@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/TextCase.h"
+#include "engine/TextCase.h"
 
 namespace {
 

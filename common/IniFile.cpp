@@ -8,8 +8,8 @@
 
 #include "common/Exceptions.h"
 #include "common/FixedFormat.h"
-#include "common/ResolveFileName.h"
-#include "common/TextCase.h"
+#include "engine/FileNameCase.h"
+#include "engine/TextCase.h"
 #include "engine/AnsiText.h"
 #include "engine/CodePages.h"
 

@@ -29,7 +29,7 @@
 
 class TIniFile {
 public:
-    // The file is looked up ignoring letter case (ResolveFileName.h); a missing
+    // The file is looked up ignoring letter case (engine/FileNameCase.h); a missing
     // file reads as empty and is created by the first write.
     explicit TIniFile(std::filesystem::path fileName);
 

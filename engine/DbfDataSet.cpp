@@ -87,7 +87,7 @@ std::string TDbfDataSet::IndexFilePath(const std::string& name) const {
     if (!HasExtension(file)) file += ".ndx";
     fs::path path(file);
     if (path.is_relative()) path = fs::path(TableFileName()).parent_path() / path;
-    return ResolveFileNameCase(path.lexically_normal().string());
+    return ResolveFileName(path.lexically_normal()).string();
 }
 
 void TDbfDataSet::SetIndexFiles(const std::vector<std::string>& files) {
@@ -417,14 +417,14 @@ TFieldValue TDbfDataSet::ReadValue(int index, const char* record) const {
                 }
                 if (julian == 0) return TFieldValue();
             }
-            return TFieldValue::DateTime(static_cast<double>(julian - TDbfDate::kDelphiZero));
+            return TFieldValue::DateTime(static_cast<double>(julian - TDbfDate::kDateTimeZero));
         }
         case ftDateTime: {
             int32_t julian = 0;
             int32_t ms = 0;
             GetFieldDateTime(field, record, julian, ms);
             if (julian == 0 && ms == 0) return TFieldValue();
-            return TFieldValue::DateTime(static_cast<double>(julian - TDbfDate::kDelphiZero) +
+            return TFieldValue::DateTime(static_cast<double>(julian - TDbfDate::kDateTimeZero) +
                                          ms / 86400000.0);
         }
         case ftMemo: {
@@ -476,7 +476,7 @@ void TDbfDataSet::WriteValue(int index, char* record, const TFieldValue& value) 
         case ftDate: {
             int32_t julian = 0;
             if (!value.IsNull()) {
-                julian = static_cast<int32_t>(std::floor(value.Number())) + TDbfDate::kDelphiZero;
+                julian = static_cast<int32_t>(std::floor(value.Number())) + TDbfDate::kDateTimeZero;
             }
             view.PutDate(index, julian);
             break;
@@ -486,7 +486,7 @@ void TDbfDataSet::WriteValue(int index, char* record, const TFieldValue& value) 
             int32_t ms = 0;
             if (!value.IsNull()) {
                 const double days = std::floor(value.Number());
-                julian = static_cast<int32_t>(days) + TDbfDate::kDelphiZero;
+                julian = static_cast<int32_t>(days) + TDbfDate::kDateTimeZero;
                 ms = static_cast<int32_t>(std::llround((value.Number() - days) * 86400000.0));
                 if (ms >= 86400000) {
                     ++julian;

@@ -49,7 +49,7 @@ std::string ValueText(const TFieldValue& value) {
             return std::string(buffer, result.ptr);
         }
         case TFieldValue::Kind::DateTime:
-            return TDbfDate::ToDtos(static_cast<int32_t>(value.Number()) + TDbfDate::kDelphiZero);
+            return TDbfDate::ToDtos(static_cast<int32_t>(value.Number()) + TDbfDate::kDateTimeZero);
         case TFieldValue::Kind::String:
             return value.Text();
     }

@@ -11,7 +11,8 @@ class TDbfDate {
 public:
     static constexpr int32_t kEmpty = 0;
     static constexpr int32_t k1980 = 2444240;       // 1 January 1980
-    static constexpr int32_t kDelphiZero = 2415019;  // 30 December 1899
+    // 30 December 1899, day 0 of the program's date-time values.
+    static constexpr int32_t kDateTimeZero = 2415019;
 
     // Day number of a calendar date. REQUIRES: IsValid(year, month, day).
     static int32_t Encode(int year, int month, int day);

@@ -114,7 +114,7 @@ int32_t GetFieldDate(const TDbfField& field, const char* record, std::string_vie
     for (char c : text) eightDigits = eightDigits && c >= '0' && c <= '9';
     int32_t julian;
     if (eightDigits) {
-        return TDbfDate::FromDtos(text, julian) ? julian : TDbfDate::kDelphiZero;
+        return TDbfDate::FromDtos(text, julian) ? julian : TDbfDate::kDateTimeZero;
     }
     if (TDbfDate::FromShortDate(TrimBlanks(text), julian)) return julian;
     throw EDbfError(

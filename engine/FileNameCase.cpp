@@ -1,41 +1,60 @@
 #include "engine/FileNameCase.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "engine/AnsiText.h"
 #include "engine/CodePages.h"
+#include "engine/TextCase.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// The name of the entry of `folder` matching `name` ignoring case, if any.
+std::optional<fs::path> FindInFolder(const fs::path& folder, const std::string& name) {
+    const std::string wanted = UpperCaseText(name);
+    std::optional<std::string> best;
+    std::error_code ec;
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
+    for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string candidate = it->path().filename().string();
+        if (UpperCaseText(candidate) == wanted && (!best || candidate < *best))
+            best = std::move(candidate);
     }
-    return true;
+    if (!best) return std::nullopt;
+    return fs::path(*best);
 }
 
 }  // namespace
 
-std::string ResolveFileNameCase(const std::string& path) {
-    std::error_code ec;
-    const fs::path p(path);
-    if (fs::exists(p, ec)) return path;
-    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    const std::string wanted = p.filename().string();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (EqualIgnoringAsciiCase(name, wanted)) {
-            return p.has_parent_path() ? (folder / name).string() : name;
+fs::path ResolveFileName(const fs::path& path) {
+    if (path.empty() || Exists(path)) return path;
+    fs::path result;
+    bool resolving = true;
+    for (const fs::path& part : path) {
+        if (!resolving || part == path.root_name() || part == path.root_directory() ||
+            part == "." || part == ".." || part.empty()) {
+            result /= part;
+            continue;
+        }
+        const fs::path exact = result / part;
+        if (Exists(exact)) {
+            result = exact;
+        } else if (auto found = FindInFolder(result, part.string())) {
+            result /= *found;
+        } else {
+            result = exact;
+            resolving = false;
         }
     }
-    return path;
+    return result;
 }
 
 std::string ReplaceExtension(const std::string& path, std::string_view extension) {
@@ -52,7 +71,7 @@ std::string TableFilePath(const std::string& path) {
         const fs::path absolute = fs::absolute(p, ec);
         if (!ec) p = absolute;
     }
-    return ResolveFileNameCase(p.lexically_normal().string());
+    return ResolveFileName(p.lexically_normal()).string();
 }
 
 std::string TableNameOf(const std::string& path) {
@@ -68,5 +87,5 @@ std::string SiblingFileName(const std::string& tablePath, std::string_view exten
         if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    return ResolveFileNameCase(ReplaceExtension(tablePath, ext));
+    return ResolveFileName(ReplaceExtension(tablePath, ext)).string();
 }

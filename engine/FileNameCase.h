@@ -3,12 +3,19 @@
 // case-sensitive file system: the names the program uses were written for a
 // case-insensitive one ("PRICE.DBF" and "price.dbf" are the same file there).
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
-// An existing file whose name equals the last component of path ignoring
-// ASCII case, in path's folder; path itself when it exists or nothing matches.
-std::string ResolveFileNameCase(const std::string& path);
+// The path of an existing entry whose name matches `path` ignoring letter case
+// (ASCII and Windows-1251 letters, TextCase.h), component by component. A
+// component that exists exactly as given is taken as it is; otherwise the folder
+// is searched, and when several names match, the first in byte order wins. From
+// the first component that does not exist in any spelling on, the rest of the
+// path is kept as given, so a file to be created takes the spelling of the
+// caller. Every lookup of a file in the data folder and its subfolders, and of
+// a table's memo and index files, goes through it.
+std::filesystem::path ResolveFileName(const std::filesystem::path& path);
 
 // path with its extension replaced by extension (which starts with ".").
 std::string ReplaceExtension(const std::string& path, std::string_view extension);

@@ -584,7 +584,7 @@ int Info(const TOptions& o) {
                   << f.decimals << " @" << f.position << "\n";
     }
     for (const std::string& file : IndexFilesOf(t.FileName(), o)) {
-        h.OpenIndexFile(ResolveFileNameCase(fs::absolute(file).string()));
+        h.OpenIndexFile(ResolveFileName(fs::absolute(file)).string());
     }
     for (int i = 0; i < h.Indexes().FileCount(); ++i) {
         TCdxFile& cdx = h.Indexes().File(i);
@@ -680,7 +680,7 @@ int Check(const TOptions& o) {
     int tags = 0;
     for (const std::string& file : IndexFilesOf(t.FileName(), o)) {
         try {
-            h.OpenIndexFile(ResolveFileNameCase(fs::absolute(file).string()));
+            h.OpenIndexFile(ResolveFileName(fs::absolute(file)).string());
         } catch (const EDbfError& e) {
             problem(std::string("index: ") + e.what());
         }

@@ -6,7 +6,7 @@
 #include "TestFolder.h"
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
-#include "common/ResolveFileName.h"
+#include "engine/FileNameCase.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 
 #include "common/FileMask.h"
 #include "common/NextToken.h"
-#include "common/TextCase.h"
+#include "engine/TextCase.h"
 
 namespace {
 

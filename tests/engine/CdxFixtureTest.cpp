@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_P(CdxFixtureTest, ReadsEveryTagInTheWritersOrder) {
-    TTestTable table = TTestTable::Load(TestDataPath("cdx/" + Fixture() + ".dbf"));
+    TTestTable table = TTestTable::Load(TestDataPath("dbf/" + Fixture() + ".dbf"));
     TTestKeyCompiler compiler(table, /*foldYo=*/false);
     const std::vector<TManifestTag> manifest = LoadManifest(Fixture());
     ASSERT_FALSE(manifest.empty());
@@ -112,7 +112,7 @@ TEST_P(CdxFixtureTest, ReadsEveryTagInTheWritersOrder) {
 }
 
 TEST_P(CdxFixtureTest, TagsWeBuildComeOutInTheSameOrder) {
-    TTestTable table = TTestTable::Load(TestDataPath("cdx/" + Fixture() + ".dbf"));
+    TTestTable table = TTestTable::Load(TestDataPath("dbf/" + Fixture() + ".dbf"));
     TTestKeyCompiler compiler(table, /*foldYo=*/false);
     const std::vector<TManifestTag> manifest = LoadManifest(Fixture());
     TScratchFolder folder;
@@ -140,7 +140,7 @@ TEST_P(CdxFixtureTest, TagsWeBuildComeOutInTheSameOrder) {
 // the orders may differ where 'ё' matters; the tag must still hold exactly
 // the table's keys in key order.
 TEST_P(CdxFixtureTest, TagsBuiltWithOurUpperMatchTheTable) {
-    TTestTable table = TTestTable::Load(TestDataPath("cdx/" + Fixture() + ".dbf"));
+    TTestTable table = TTestTable::Load(TestDataPath("dbf/" + Fixture() + ".dbf"));
     TTestKeyCompiler compiler(table);
     TScratchFolder folder;
     const std::string path = folder.File("OURS.CDX");

@@ -193,7 +193,7 @@ public:
                 const std::string t = Trim(cell);
                 int32_t julian = 0;
                 if (!t.empty() && t != "00000000" && !TDbfDate::FromDtos(t, julian)) {
-                    julian = TDbfDate::kDelphiZero;
+                    julian = TDbfDate::kDateTimeZero;
                 }
                 key.date = julian;
             } else {

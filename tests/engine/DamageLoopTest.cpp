@@ -327,7 +327,7 @@ TEST_F(DamageLoopTest, MemoTableHeaderDescriptorsMemoBlocksAndIndexNodes) {
 // A larger index with eight tags of every key type over a table without
 // memo: every byte of each tag header and node, sampled by the stride.
 TEST_F(DamageLoopTest, IndexOfEightTagsOfEveryKeyType) {
-    Load({"cdx/price_small.dbf", "cdx/price_small.cdx"});
+    Load({"dbf/price_small.dbf", "cdx/price_small.cdx"});
     tableFile_ = "price_small.dbf";
     indexFile_ = "price_small.cdx";
     ExpectSoundCase(8);

@@ -55,7 +55,7 @@ protected:
 
     // The price fixture with its structural index: price_small.dbf/.cdx.
     void CopyPriceSmall() {
-        CopyFixture("cdx/price_small.dbf");
+        CopyFixture("dbf/price_small.dbf");
         CopyFixture("cdx/price_small.cdx");
     }
 

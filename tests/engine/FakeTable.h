@@ -120,7 +120,7 @@ public:
         int32_t julian = 0;
         bool digits = t.size() == 8;
         for (char c : t) digits = digits && c >= '0' && c <= '9';
-        if (digits) return TDbfDate::FromDtos(t, julian) ? julian : TDbfDate::kDelphiZero;
+        if (digits) return TDbfDate::FromDtos(t, julian) ? julian : TDbfDate::kDateTimeZero;
         if (TDbfDate::FromShortDate(t, julian)) return julian;
         throw EDbfError(
             FormatMessage("Invalid date in field %s",

@@ -61,7 +61,7 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-foreach(f cdx/price_small.dbf cdx/price_small.cdx cdx/price_medium.dbf cdx/price_medium.cdx
+foreach(f dbf/price_small.dbf cdx/price_small.cdx dbf/price_medium.dbf cdx/price_medium.cdx
           dbf/memo.dbf dbf/memo.fpt cdx/memo.cdx)
   file(COPY ${DATA}/${f} DESTINATION ${WORK})
 endforeach()

@@ -1,4 +1,4 @@
-#include "common/TextCase.h"
+#include "engine/TextCase.h"
 
 #include <algorithm>
 #include <utility>
