@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/AnsiText.h"
+#include "engine/ByteOrder.h"
 #include "engine/CdxKey.h"
 #include "engine/CdxKeySorter.h"
 #include "engine/CdxNode.h"
@@ -24,16 +25,6 @@ namespace {
 constexpr size_t kCacheBlocks = 8192;
 constexpr uint32_t kStructuralRoot = 1024;
 constexpr int64_t kStructuralSize = 1536;
-
-void Put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t Get32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
 
 std::string TrimKey(std::string_view key) {
     while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
@@ -232,7 +223,7 @@ uint32_t TCdxFile::AllocateBlocks(size_t count) {
 
 void TCdxFile::WriteRoot(uint32_t headerOffset, uint32_t root) {
     char bytes[4];
-    Put32(bytes, root);
+    PutLE32(bytes, root);
     disk_.WriteAt(headerOffset, bytes, sizeof bytes);
     ++generation_;
     changed_ = true;
@@ -244,7 +235,7 @@ void TCdxFile::WriteRoot(uint32_t headerOffset, uint32_t root) {
 uint32_t TCdxFile::ReadChangeCounter() {
     char bytes[4];
     disk_.ReadExactAt(8, bytes, sizeof bytes);
-    return Get32(bytes);
+    return GetLE32(bytes);
 }
 
 void TCdxFile::BeginWalk() {
@@ -270,7 +261,7 @@ void TCdxFile::Refresh() {
         char bytes[4];
         if (static_cast<int64_t>(tag.HeaderOffset()) + 4 > size_) Corrupted();
         disk_.ReadExactAt(tag.HeaderOffset(), bytes, sizeof bytes);
-        tag.root_ = Get32(bytes);
+        tag.root_ = GetLE32(bytes);
     };
     if (!structural_) return;
     reroot(*structural_);
@@ -331,7 +322,7 @@ void TCdxFile::EndUpdate() {
     if (changed_) {
         ++changeCounter_;
         char bytes[4];
-        Put32(bytes, changeCounter_);
+        PutLE32(bytes, changeCounter_);
         disk_.WriteAt(8, bytes, sizeof bytes);
         changed_ = false;
     }

@@ -1,3 +1,4 @@
+#include "engine/ByteOrder.h"
 #include "engine/CdxNode.h"
 
 #include <algorithm>
@@ -18,39 +19,6 @@ int BitLength(uint32_t v) {
 
 uint32_t Mask32(int bits) {
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-}
-
-void Put16(char* p, uint16_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-}
-
-void Put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void Put32BigEndian(char* p, uint32_t v) {
-    for (int i = 3; i >= 0; --i) {
-        p[i] = static_cast<char>(v & 0xFF);
-        v >>= 8;
-    }
-}
-
-uint16_t Get16(const char* p) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) |
-                                 (static_cast<unsigned char>(p[1]) << 8));
-}
-
-uint32_t Get32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-uint32_t Get32BigEndian(const char* p) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
 }
 
 int TrailingCount(const char* key, int keyLength, char pad) {
@@ -84,8 +52,8 @@ TCdxLeafLayout TCdxLeafLayout::For(int keyLength, uint32_t maxRecNo) {
 
 TCdxLeafHeader TCdxLeafHeader::Read(const char* block) {
     TCdxLeafHeader h;
-    h.freeSpace = Get16(block + 12);
-    h.recordMask = Get32(block + 14);
+    h.freeSpace = GetLE16(block + 12);
+    h.recordMask = GetLE32(block + 14);
     h.duplicateMask = static_cast<uint8_t>(block[18]);
     h.trailingMask = static_cast<uint8_t>(block[19]);
     h.layout.recordBits = static_cast<unsigned char>(block[20]);
@@ -195,16 +163,16 @@ bool TCdxNode::Fits(char pad) const {
 
 void TCdxNode::Encode(char* block, char pad) const {
     std::memset(block, 0, kCdxBlockSize);
-    Put16(block + 0, attributes);
-    Put16(block + 2, static_cast<uint16_t>(Count()));
-    Put32(block + 4, left);
-    Put32(block + 8, right);
+    PutLE16(block + 0, attributes);
+    PutLE16(block + 2, static_cast<uint16_t>(Count()));
+    PutLE32(block + 4, left);
+    PutLE32(block + 8, right);
     if (!IsLeaf()) {
         char* p = block + 12;
         for (int i = 0; i < Count(); ++i) {
             std::memcpy(p, Key(i), static_cast<size_t>(keyLength_));
-            Put32BigEndian(p + keyLength_, RecNo(i));
-            Put32BigEndian(p + keyLength_ + 4, Child(i));
+            PutBE32(p + keyLength_, RecNo(i));
+            PutBE32(p + keyLength_ + 4, Child(i));
             p += keyLength_ + 8;
         }
         return;
@@ -212,7 +180,7 @@ void TCdxNode::Encode(char* block, char pad) const {
     uint32_t maxRecNo = 0;
     for (uint32_t r : recNos_) maxRecNo = std::max(maxRecNo, r);
     const TCdxLeafLayout layout = TCdxLeafLayout::For(keyLength_, maxRecNo);
-    Put32(block + 14, Mask32(layout.recordBits));
+    PutLE32(block + 14, Mask32(layout.recordBits));
     block[18] = static_cast<char>(Mask32(layout.duplicateBits));
     block[19] = static_cast<char>(Mask32(layout.trailingBits));
     block[20] = static_cast<char>(layout.recordBits);
@@ -237,16 +205,16 @@ void TCdxNode::Encode(char* block, char pad) const {
         }
         info += layout.bytes;
     }
-    Put16(block + 12, static_cast<uint16_t>(end - (info - block)));
+    PutLE16(block + 12, static_cast<uint16_t>(end - (info - block)));
 }
 
 bool TCdxNode::Decode(const char* block, int keyLength, char pad, std::string* problem) {
     keyLength_ = keyLength;
     Clear();
-    attributes = Get16(block + 0);
-    const int count = Get16(block + 2);
-    left = Get32(block + 4);
-    right = Get32(block + 8);
+    attributes = GetLE16(block + 0);
+    const int count = GetLE16(block + 2);
+    left = GetLE32(block + 4);
+    right = GetLE32(block + 8);
     if (!IsLeaf()) {
         if (count > InteriorCapacity(keyLength)) return Fail(problem, "too many interior entries");
         keys_.resize(static_cast<size_t>(count) * keyLength);
@@ -256,8 +224,8 @@ bool TCdxNode::Decode(const char* block, int keyLength, char pad, std::string* p
         for (int i = 0; i < count; ++i) {
             std::memcpy(keys_.data() + static_cast<size_t>(i) * keyLength, p,
                         static_cast<size_t>(keyLength));
-            recNos_[static_cast<size_t>(i)] = Get32BigEndian(p + keyLength);
-            children_[static_cast<size_t>(i)] = Get32BigEndian(p + keyLength + 4);
+            recNos_[static_cast<size_t>(i)] = GetBE32(p + keyLength);
+            children_[static_cast<size_t>(i)] = GetBE32(p + keyLength + 4);
             p += keyLength + 8;
         }
         return true;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/ByteOrder.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKey.h"
 #include "engine/IndexKeyExpression.h"
@@ -11,10 +12,6 @@ namespace {
 
 // Deeper than any tree a 4 GB file can hold with two entries per node.
 constexpr int kMaxDepth = 64;
-
-void Put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 }  // namespace
 
@@ -484,14 +481,14 @@ void TCdxTag::WriteNode(uint32_t offset, const TCdxNode& node) {
 void TCdxTag::SetLeftLink(uint32_t offset, uint32_t left) {
     char block[kCdxBlockSize];
     std::memcpy(block, file_.ReadBlock(offset), kCdxBlockSize);
-    Put32(block + 4, left);
+    PutLE32(block + 4, left);
     file_.WriteBlock(offset, block);
 }
 
 void TCdxTag::SetRightLink(uint32_t offset, uint32_t right) {
     char block[kCdxBlockSize];
     std::memcpy(block, file_.ReadBlock(offset), kCdxBlockSize);
-    Put32(block + 8, right);
+    PutLE32(block + 8, right);
     file_.WriteBlock(offset, block);
 }
 

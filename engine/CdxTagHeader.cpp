@@ -3,29 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ByteOrder.h"
 #include "engine/CdxKey.h"
 
 namespace {
-
-void Put16(char* p, uint16_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-}
-
-void Put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint16_t Get16(const char* p) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) |
-                                 (static_cast<unsigned char>(p[1]) << 8));
-}
-
-uint32_t Get32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
 
 // The zero-terminated text at pool offset within the pool, at most length
 // bytes; an offset outside the pool gives an empty text.
@@ -45,36 +26,36 @@ bool TCdxTagHeader::ExpressionsFit() const {
 
 void TCdxTagHeader::Encode(char* out) const {
     std::memset(out, 0, kSize);
-    Put32(out + 0, root);
-    Put32(out + 4, freeList);
-    Put32(out + 8, changeCounter);
-    Put16(out + 12, keyLength);
+    PutLE32(out + 0, root);
+    PutLE32(out + 4, freeList);
+    PutLE32(out + 8, changeCounter);
+    PutLE16(out + 12, keyLength);
     out[14] = static_cast<char>(options);
     out[15] = static_cast<char>(signature);
-    Put16(out + 502, descending ? 1 : 0);
+    PutLE16(out + 502, descending ? 1 : 0);
     const auto keySize = static_cast<uint16_t>(keyExpression.size() + 1);
     const auto forSize =
         static_cast<uint16_t>(forExpression.empty() ? 1 : forExpression.size() + 1);
-    Put16(out + 504, keySize);
-    Put16(out + 506, forSize);
-    Put16(out + 508, 0);
-    Put16(out + 510, keySize);
+    PutLE16(out + 504, keySize);
+    PutLE16(out + 506, forSize);
+    PutLE16(out + 508, 0);
+    PutLE16(out + 510, keySize);
     char* pool = out + kPoolOffset;
     std::memcpy(pool, keyExpression.data(), keyExpression.size());
     std::memcpy(pool + keySize, forExpression.data(), forExpression.size());
 }
 
 bool TCdxTagHeader::Decode(const char* in, int64_t fileSize, std::string* problem) {
-    root = Get32(in + 0);
-    freeList = Get32(in + 4);
-    changeCounter = Get32(in + 8);
-    keyLength = Get16(in + 12);
+    root = GetLE32(in + 0);
+    freeList = GetLE32(in + 4);
+    changeCounter = GetLE32(in + 8);
+    keyLength = GetLE16(in + 12);
     options = static_cast<uint8_t>(in[14]);
     signature = static_cast<uint8_t>(in[15]);
-    descending = Get16(in + 502) != 0;
+    descending = GetLE16(in + 502) != 0;
     const char* pool = in + kPoolOffset;
-    keyExpression = PoolText(pool, Get16(in + 508), Get16(in + 510));
-    forExpression = PoolText(pool, Get16(in + 504), Get16(in + 506));
+    keyExpression = PoolText(pool, GetLE16(in + 508), GetLE16(in + 510));
+    forExpression = PoolText(pool, GetLE16(in + 504), GetLE16(in + 506));
     const char* reason = nullptr;
     if (root == 0) {
         reason = "root offset is 0";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ByteOrder.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKeySorter.h"
 #include "engine/CdxNode.h"
@@ -13,15 +14,6 @@ namespace {
 
 // Blocks are written in runs of this many.
 constexpr size_t kRunBlocks = 64;
-
-void Put16(char* p, uint16_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-}
-
-void Put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 uint32_t Mask(int bits) {
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
@@ -130,7 +122,7 @@ public:
         }
         if (up_.size() == 1) {
             // The only leaf is the root; it is still in the run.
-            Put16(run_.LastBlock(), kCdxRootNode | kCdxLeafNode);
+            PutLE16(run_.LastBlock(), kCdxRootNode | kCdxLeafNode);
         }
         run_.Flush();
         return std::move(up_);
@@ -142,9 +134,9 @@ private:
         if (run_.Size() == kRunBlocks) run_.Flush();
         block_ = run_.Add(offset_);
         std::memset(block_, 0, kCdxBlockSize);
-        Put16(block_, kCdxLeafNode);
-        Put32(block_ + 4, up_.empty() ? kCdxNoNode : up_.back().offset);
-        Put32(block_ + 14, Mask(layout_.recordBits));
+        PutLE16(block_, kCdxLeafNode);
+        PutLE32(block_ + 4, up_.empty() ? kCdxNoNode : up_.back().offset);
+        PutLE32(block_ + 14, Mask(layout_.recordBits));
         block_[18] = static_cast<char>(Mask(layout_.duplicateBits));
         block_[19] = static_cast<char>(Mask(layout_.trailingBits));
         block_[20] = static_cast<char>(layout_.recordBits);
@@ -157,10 +149,10 @@ private:
     }
 
     void Close(bool last) {
-        Put16(block_ + 2, static_cast<uint16_t>(count_));
+        PutLE16(block_ + 2, static_cast<uint16_t>(count_));
         // Blocks are allocated one after the other, so the next leaf follows.
-        Put32(block_ + 8, last ? kCdxNoNode : offset_ + static_cast<uint32_t>(kCdxBlockSize));
-        Put16(block_ + 12, static_cast<uint16_t>(kCdxLeafSpace - used_));
+        PutLE32(block_ + 8, last ? kCdxNoNode : offset_ + static_cast<uint32_t>(kCdxBlockSize));
+        PutLE16(block_ + 12, static_cast<uint16_t>(kCdxLeafSpace - used_));
         std::string key = previous_ ? std::string(previous_, static_cast<size_t>(keyLength_)) : "";
         up_.push_back({std::move(key), lastRecNo_, offset_});
         count_ = 0;
