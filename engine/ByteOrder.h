@@ -41,9 +41,21 @@ inline void PutBE32(uint8_t* p, uint32_t v) {
 }
 
 // The same over the char buffers of index blocks and records.
-inline uint16_t GetLE16(const char* p) { return GetLE16(reinterpret_cast<const uint8_t*>(p)); }
-inline uint32_t GetLE32(const char* p) { return GetLE32(reinterpret_cast<const uint8_t*>(p)); }
-inline uint32_t GetBE32(const char* p) { return GetBE32(reinterpret_cast<const uint8_t*>(p)); }
-inline void PutLE16(char* p, uint16_t v) { PutLE16(reinterpret_cast<uint8_t*>(p), v); }
-inline void PutLE32(char* p, uint32_t v) { PutLE32(reinterpret_cast<uint8_t*>(p), v); }
-inline void PutBE32(char* p, uint32_t v) { PutBE32(reinterpret_cast<uint8_t*>(p), v); }
+inline uint16_t GetLE16(const char* p) {
+    return GetLE16(reinterpret_cast<const uint8_t*>(p));
+}
+inline uint32_t GetLE32(const char* p) {
+    return GetLE32(reinterpret_cast<const uint8_t*>(p));
+}
+inline uint32_t GetBE32(const char* p) {
+    return GetBE32(reinterpret_cast<const uint8_t*>(p));
+}
+inline void PutLE16(char* p, uint16_t v) {
+    PutLE16(reinterpret_cast<uint8_t*>(p), v);
+}
+inline void PutLE32(char* p, uint32_t v) {
+    PutLE32(reinterpret_cast<uint8_t*>(p), v);
+}
+inline void PutBE32(char* p, uint32_t v) {
+    PutBE32(reinterpret_cast<uint8_t*>(p), v);
+}

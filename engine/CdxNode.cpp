@@ -1,10 +1,11 @@
-#include "engine/ByteOrder.h"
 #include "engine/CdxNode.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
+
+#include "engine/ByteOrder.h"
 
 namespace {
 

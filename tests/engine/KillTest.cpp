@@ -365,57 +365,6 @@ protected:
         inFlight_ = {};
     }
 
-    struct TIndexOutcome {
-        bool detected = false;
-        std::vector<std::string> undetected;  // checker findings the open let through
-    };
-
-    TIndexOutcome VerifyIndex(uint32_t seed) {
-        TIndexOutcome outcome;
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        std::vector<std::string> problems;
-        bool tagsMissing = false;
-        try {
-            TReliabilityTable t(table_, false);
-            problems = t.Check();
-            tagsMissing = t.Cdx().TagCount() < static_cast<int>(std::size(kReliabilityTags));
-        } catch (const EDbfError& e) {
-            const std::string message = e.what();
-            EXPECT_EQ(message,
-                      "Index file " + TReliabilityTable::IndexFile(table_) + " is corrupted");
-            outcome.detected = true;
-        }
-        if (tagsMissing) {
-            // A rebuild killed halfway: the tags rebuilt so far are whole, the
-            // others are not in the file yet. Selecting one of those fails,
-            // and the program's repair makes every tag from its definition.
-            ++tagsLost_;
-            problems.pop_back();
-            TReliabilityTable t(table_, false, false);
-            t.Indexes().CloseAll();
-            for (const TReliabilityTag& tag : kReliabilityTags) {
-                AddIndexTag(TReliabilityTable::IndexFile(table_), tag.name, tag.key,
-                            tag.forExpression, true, false, false, t.Compiler(), t.Source());
-            }
-        }
-        outcome.undetected = problems;
-        if (outcome.detected || !problems.empty()) {
-            // The repair: open without the check, rebuild every tag. It must
-            // find the tag directory and headers whole.
-            try {
-                TReliabilityTable t(table_, false, false);
-                t.Indexes().Reindex();
-                const std::vector<std::string> after = t.Check();
-                EXPECT_TRUE(after.empty()) << after.front();
-            } catch (const EDbfError& e) {
-                ADD_FAILURE() << "the repair failed: " << e.what();
-            }
-        }
-        // The next start opens clean.
-        EXPECT_NO_THROW(TReliabilityTable(table_, false));
-        return outcome;
-    }
-
     int tagsLost_ = 0;
 };
 
@@ -435,8 +384,9 @@ TEST_F(KillTest, EveryReportedWriteSurvivesAKillAtAnyMoment) {
         if (!RunAndKill(seed, killAfterUs)) ++notReady;
         VerifyTable(seed);
         if (HasFatalFailure()) break;
-        const TIndexOutcome outcome = VerifyIndex(seed);
+        const TRecoveryOutcome outcome = RecoverAfterCrash(table_, "seed " + std::to_string(seed));
         detected += outcome.detected ? 1 : 0;
+        tagsLost_ += outcome.tagsLost ? 1 : 0;
         if (!outcome.detected && !outcome.undetected.empty()) {
             ++undetected;
             ADD_FAILURE() << "seed " << seed

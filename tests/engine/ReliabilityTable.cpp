@@ -1,5 +1,7 @@
 #include "ReliabilityTable.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 #include "engine/CdxAddIndexTag.h"
@@ -7,6 +9,7 @@
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfBuilder.h"
+#include "engine/Exception.h"
 
 std::string TReliabilityTable::IndexFile(const std::string& tablePath) {
     return std::filesystem::path(tablePath).replace_extension(".CDX").string();
@@ -89,4 +92,47 @@ std::vector<std::string> TReliabilityTable::Check() {
         problems.push_back(std::to_string(cdx.TagCount()) + " tags");
     }
     return problems;
+}
+
+TRecoveryOutcome RecoverAfterCrash(const std::string& tablePath, const std::string& context) {
+    SCOPED_TRACE(context);
+    TRecoveryOutcome outcome;
+    std::vector<std::string> problems;
+    try {
+        TReliabilityTable t(tablePath, false);
+        problems = t.Check();
+        outcome.tagsLost = t.Cdx().TagCount() < static_cast<int>(std::size(kReliabilityTags));
+    } catch (const EDbfError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Index file " + TReliabilityTable::IndexFile(tablePath) + " is corrupted");
+        outcome.detected = true;
+    }
+    try {
+        if (outcome.tagsLost) {
+            // A rebuild killed halfway: the tags rebuilt so far are whole, the
+            // others are not in the file yet. Selecting one of those fails,
+            // and the program's repair makes every tag from its definition.
+            problems.pop_back();
+            TReliabilityTable t(tablePath, false, false);
+            t.Indexes().CloseAll();
+            for (const TReliabilityTag& tag : kReliabilityTags) {
+                AddIndexTag(TReliabilityTable::IndexFile(tablePath), tag.name, tag.key,
+                            tag.forExpression, true, false, false, t.Compiler(), t.Source());
+            }
+        }
+        outcome.undetected = problems;
+        if (outcome.detected || !problems.empty()) {
+            // The repair: open without the check, rebuild every tag. It must
+            // find the tag directory and headers whole.
+            TReliabilityTable t(tablePath, false, false);
+            t.Indexes().Reindex();
+            const std::vector<std::string> after = t.Check();
+            EXPECT_TRUE(after.empty()) << after.front();
+        }
+    } catch (const EDbfError& e) {
+        ADD_FAILURE() << "the repair failed: " << e.what();
+    }
+    // The next start opens clean.
+    EXPECT_NO_THROW(TReliabilityTable(tablePath, false));
+    return outcome;
 }

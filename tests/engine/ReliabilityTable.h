@@ -60,3 +60,18 @@ private:
     std::unique_ptr<TDbfIndexKeyCompiler> compiler_;
     std::unique_ptr<TCdxIndexList> indexes_;
 };
+
+// What the next start finds after a crash, and what its repair did.
+struct TRecoveryOutcome {
+    bool detected = false;                // the open said "Index file %s is corrupted"
+    bool tagsLost = false;                // a rebuild cut short left tags out of the file
+    std::vector<std::string> undetected;  // checker findings the open let through
+};
+
+// Opens the table after a crash as the program's next start does (with the
+// index check after a crash) and repairs what it finds: the tags made again
+// from their definitions when a rebuild cut short left some out, a reindex
+// when the open raised or the checker found damage. Adds a test failure when
+// the open raises anything else, the repair fails or leaves damage, or the
+// next open is not clean. `context` goes into every failure.
+TRecoveryOutcome RecoverAfterCrash(const std::string& tablePath, const std::string& context);
