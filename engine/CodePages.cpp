@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "engine/Utf8.h"
+
 namespace {
 
 const char16_t kCp1251ToUnicode[256] = {
@@ -58,57 +60,14 @@ private:
     std::unordered_map<char32_t, unsigned char> map_;
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at text[i]; malformed input yields U+FFFD and
-// consumes one byte, so every input terminates.
+// The code point at text[i]; malformed input yields U+FFFD and consumes one
+// byte, so every input terminates.
 char32_t NextCodePoint(std::string_view text, size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    auto cont = [&](size_t k) -> int {
-        if (i + k >= text.size()) return -1;
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-    };
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < len; ++k) {
-        const int c = cont(k);
-        if (c < 0) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | static_cast<char32_t>(c);
-    }
-    i += static_cast<size_t>(len);
-    return cp;
+    char32_t code;
+    size_t length;
+    if (!DecodeUtf8(text, i, code, length)) code = 0xFFFD;
+    i += length;
+    return code;
 }
 
 std::string Decode(std::string_view bytes, const char16_t (&table)[256]) {
