@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/Utf8.h"
+
 namespace {
 
 struct Parser {
@@ -25,23 +27,6 @@ struct Parser {
     }
     void Expect(char c) {
         if (!Take(c)) Fail();
-    }
-    static void PutUtf8(std::string& out, char32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
     unsigned Hex4() {
         if (i + 4 > s.size()) Fail();
@@ -84,7 +69,7 @@ struct Parser {
                         i += 2;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (Hex4() - 0xDC00);
                     }
-                    PutUtf8(out, cp);
+                    AppendUtf8(out, cp);
                     break;
                 }
                 default:
