@@ -12,6 +12,7 @@
 #include "engine/CdxKey.h"
 #include "engine/CdxKeySorter.h"
 #include "engine/CdxNode.h"
+#include "engine/CdxReindexNote.h"
 #include "engine/CdxTag.h"
 #include "engine/CdxTagWriter.h"
 #include "engine/Exception.h"
@@ -426,6 +427,14 @@ void TCdxFile::Reindex(TIndexRecordSource& source) {
             FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
     }
     try {
+        // The tags go into the note beside the file first, so that a rebuild
+        // cut short can be finished at the next open (TCdxIndexList::Open).
+        std::vector<TCdxTagDefinition> definitions;
+        for (const auto& tag : tags_) {
+            definitions.push_back({tag->Name(), tag->KeyExpression(), tag->ForExpression(),
+                                   tag->Unique(), tag->Descending()});
+        }
+        WriteCdxReindexNote(FileName(), definitions);
         // The empty directory first, then the cut: a rebuild killed at any
         // point leaves a file that opens, holding the tags rebuilt so far.
         WriteNewStructuralTag(changeCounter_);
@@ -453,6 +462,7 @@ void TCdxFile::Reindex(TIndexRecordSource& source) {
             structural_->InsertKey(tag->directoryKey_.data(), headerOffset);
             tag->Rebuilt(headerOffset, header.root);
         }
+        RemoveCdxReindexNote(FileName());
         ++generation_;
         changed_ = true;
     } catch (...) {

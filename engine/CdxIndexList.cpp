@@ -10,6 +10,7 @@
 #include "engine/CdxCrashCheck.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKey.h"
+#include "engine/CdxReindexNote.h"
 #include "engine/CdxTag.h"
 #include "engine/Exception.h"
 #include "engine/IndexKeyExpression.h"
@@ -70,6 +71,7 @@ TCdxFile& TCdxIndexList::Open(const std::string& fileName, bool shared, bool rea
     }
     auto file = std::make_unique<TCdxFile>(fileName);
     file->Open(shared, readWrite, &compiler_);
+    if (readWrite) FinishCutShortReindex(*file);
     auto mark = std::make_unique<TCdxCleanClose>(fileName, readWrite);
     if (checkAfterCrash && mark->LeftOver().any) {
         if (!InStepAfterCrash(*file, mark->LeftOver())) {
@@ -80,6 +82,30 @@ TCdxFile& TCdxIndexList::Open(const std::string& fileName, bool shared, bool rea
     files_.push_back(std::move(file));
     marks_.push_back(std::move(mark));
     return *files_.back();
+}
+
+void TCdxIndexList::FinishCutShortReindex(TCdxFile& file) {
+    std::error_code ec;
+    if (!fs::exists(CdxReindexNoteName(file.FileName()), ec)) return;
+    // A reindex under way holds the lock to its end, and takes the note away
+    // before it lets go: a note found under the lock was left by one that
+    // did not finish.
+    if (!file.BeginUpdate()) return;
+    try {
+        if (const auto tags = ReadCdxReindexNote(file.FileName())) {
+            for (const TCdxTagDefinition& tag : *tags) {
+                if (!file.FindTag(tag.name)) {
+                    file.AddTag(tag.name, tag.keyExpression, tag.forExpression, tag.unique,
+                                tag.descending, compiler_, source_);
+                }
+            }
+        }
+        RemoveCdxReindexNote(file.FileName());
+    } catch (const EDbfError&) {
+        // The tags stay as the crash left them; the open's check and the
+        // caller's repair deal with them as before.
+    }
+    file.EndUpdate();
 }
 
 bool TCdxIndexList::InStepAfterCrash(TCdxFile& file, const TCdxCleanClose::TLeftOver& leftOver) {

@@ -18,7 +18,9 @@
 // not be entered (a refused lock, an expression error) marks the file out of
 // step: until a reindex here, the next open checks every tag completely and
 // raises the same error while one is out of step (so a repair that rebuilds
-// the tags one by one with AddIndexTag clears the mark too).
+// the tags one by one with AddIndexTag clears the mark too). An open for
+// writing first finishes a reindex that a crash cut short, from the tag
+// definitions it noted beside the file.
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +70,8 @@ private:
     void UpdateKeys(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
     void KeysWritten(int recNo, const std::string_view* oldRecord, std::string_view newRecord);
     bool InStepAfterCrash(TCdxFile& file, const TCdxCleanClose::TLeftOver& leftOver);
+    // Rebuilds the tags a reindex cut short left out of file (CdxReindexNote.h).
+    void FinishCutShortReindex(TCdxFile& file);
 
     TIndexRecordSource& source_;
     TIndexKeyCompiler& compiler_;

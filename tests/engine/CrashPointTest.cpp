@@ -246,6 +246,8 @@ TEST_F(CrashPointTest, EveryWriteBoundaryOfTheSequenceIsRecoverable) {
                 }
             }
             const TRecoveryOutcome outcome = RecoverAfterCrash(table_, context);
+            // A reindex cut short is finished by the next open.
+            EXPECT_FALSE(outcome.tagsLost) << context;
             detected += outcome.detected ? 1 : 0;
             if (!outcome.detected && !outcome.undetected.empty()) {
                 ++undetected;
