@@ -98,6 +98,12 @@ void TDbfDataSet::SetIndexFiles(const std::vector<std::string>& files) {
     BeginOperation();
     indexFiles_ = files;
     handler_->CloseIndexFiles();
+    ReopenIndexFiles();
+    ApplyMasterRange();
+    First();
+}
+
+void TDbfDataSet::ReopenIndexFiles() {
     OpenIndexFiles();
     // The active tag may have gone with its file.
     try {
@@ -105,8 +111,6 @@ void TDbfDataSet::SetIndexFiles(const std::vector<std::string>& files) {
     } catch (const EDbfError&) {
         indexName_.clear();
     }
-    ApplyMasterRange();
-    First();
 }
 
 void TDbfDataSet::SetIndexName(const std::string& value) {

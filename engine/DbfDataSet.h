@@ -234,6 +234,8 @@ private:
     void BeginOperation();
     std::string IndexFilePath(const std::string& name) const;
     void OpenIndexFiles();
+    // OpenIndexFiles, keeping the active tag when it is still there.
+    void ReopenIndexFiles();
     void SelectIndexName();
     void CompileFilter();
     bool FilterOn() const;

@@ -248,8 +248,7 @@ void TDbfDataSet::AddIndexTag(const std::string& file, const std::string& tag, b
                           handler_->Source());
         } catch (...) {
             try {
-                OpenIndexFiles();
-                handler_->SelectTag(indexName_);
+                ReopenIndexFiles();
             } catch (...) {
                 indexName_.clear();
             }
@@ -264,12 +263,7 @@ void TDbfDataSet::AddIndexTag(const std::string& file, const std::string& tag, b
             if (fs::equivalent(IndexFilePath(name), path, ec)) listed = true;
         }
         if (!listed) indexFiles_.push_back(path);
-        OpenIndexFiles();
-        try {
-            handler_->SelectTag(indexName_);
-        } catch (const EDbfError&) {
-            indexName_.clear();
-        }
+        ReopenIndexFiles();
     }
     ApplyMasterRange();
     First();
