@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "engine/RangeLock.h"
+
 namespace {
 
 constexpr int64_t kSlotSize = 8;
@@ -13,18 +15,6 @@ constexpr int64_t kSlotSize = 8;
 constexpr int64_t kMaxSlots = 4096;
 
 enum : uint8_t { kFree = 0, kOpen = 1, kWriting = 2, kOutOfStep = 3 };
-
-bool RangeLock(int fd, short type, int64_t offset, int64_t length) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-    while (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
 
 // Whether another open holds a lock on the range (for read-only looks).
 bool RangeHeld(int fd, int64_t offset, int64_t length) {
@@ -124,11 +114,11 @@ TCdxCleanClose::~TCdxCleanClose() {
 }
 
 bool TCdxCleanClose::LockSlot(int64_t slot) {
-    return RangeLock(fd_, F_WRLCK, slot * kSlotSize, kSlotSize);
+    return SetRangeLock(fd_, F_WRLCK, slot * kSlotSize, kSlotSize);
 }
 
 void TCdxCleanClose::UnlockSlot(int64_t slot) {
-    RangeLock(fd_, F_UNLCK, slot * kSlotSize, kSlotSize);
+    SetRangeLock(fd_, F_UNLCK, slot * kSlotSize, kSlotSize);
 }
 
 void TCdxCleanClose::SetState(uint8_t state, uint32_t recNo) {

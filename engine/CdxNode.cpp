@@ -18,10 +18,6 @@ int BitLength(uint32_t v) {
     return bits;
 }
 
-uint32_t Mask32(int bits) {
-    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-}
-
 int TrailingCount(const char* key, int keyLength, char pad) {
     int n = 0;
     while (n < keyLength && key[keyLength - 1 - n] == pad) ++n;
@@ -49,6 +45,20 @@ TCdxLeafLayout TCdxLeafLayout::For(int keyLength, uint32_t maxRecNo) {
     layout.bytes = std::max(3, (recordBits + countBits + 7) / 8);
     layout.recordBits = std::min(32, layout.bytes * 8 - countBits);
     return layout;
+}
+
+void TCdxLeafLayout::Write(char* block) const {
+    PutLE32(block + 14, CdxBitMask(recordBits));
+    block[18] = static_cast<char>(CdxBitMask(duplicateBits));
+    block[19] = static_cast<char>(CdxBitMask(trailingBits));
+    block[20] = static_cast<char>(recordBits);
+    block[21] = static_cast<char>(duplicateBits);
+    block[22] = static_cast<char>(trailingBits);
+    block[23] = static_cast<char>(bytes);
+}
+
+uint32_t CdxBitMask(int bits) {
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
 }
 
 TCdxLeafHeader TCdxLeafHeader::Read(const char* block) {
@@ -181,13 +191,7 @@ void TCdxNode::Encode(char* block, char pad) const {
     uint32_t maxRecNo = 0;
     for (uint32_t r : recNos_) maxRecNo = std::max(maxRecNo, r);
     const TCdxLeafLayout layout = TCdxLeafLayout::For(keyLength_, maxRecNo);
-    PutLE32(block + 14, Mask32(layout.recordBits));
-    block[18] = static_cast<char>(Mask32(layout.duplicateBits));
-    block[19] = static_cast<char>(Mask32(layout.trailingBits));
-    block[20] = static_cast<char>(layout.recordBits);
-    block[21] = static_cast<char>(layout.duplicateBits);
-    block[22] = static_cast<char>(layout.trailingBits);
-    block[23] = static_cast<char>(layout.bytes);
+    layout.Write(block);
     int end = static_cast<int>(kCdxBlockSize);
     char* info = block + 24;
     for (int i = 0; i < Count(); ++i) {
@@ -197,7 +201,7 @@ void TCdxNode::Encode(char* block, char pad) const {
         const int stored = keyLength_ - trailing - shared;
         end -= stored;
         std::memcpy(block + end, key + shared, static_cast<size_t>(stored));
-        uint64_t v = RecNo(i) & Mask32(layout.recordBits);
+        uint64_t v = RecNo(i) & CdxBitMask(layout.recordBits);
         v |= static_cast<uint64_t>(shared) << layout.recordBits;
         v |= static_cast<uint64_t>(trailing) << (layout.recordBits + layout.duplicateBits);
         for (int b = 0; b < layout.bytes; ++b) {
@@ -242,14 +246,14 @@ bool TCdxNode::Decode(const char* block, int keyLength, char pad, std::string* p
     recNos_.resize(static_cast<size_t>(count));
     const int infoEnd = 24 + count * layout.bytes;
     int end = static_cast<int>(kCdxBlockSize);
-    const uint64_t duplicateMask = Mask32(layout.duplicateBits);
-    const uint64_t trailingMask = Mask32(layout.trailingBits);
+    const uint64_t duplicateMask = CdxBitMask(layout.duplicateBits);
+    const uint64_t trailingMask = CdxBitMask(layout.trailingBits);
     for (int i = 0; i < count; ++i) {
         const char* info = block + 24 + i * layout.bytes;
         uint64_t v = 0;
         for (int b = layout.bytes - 1; b >= 0; --b)
             v = (v << 8) | static_cast<unsigned char>(info[b]);
-        const uint32_t recNo = static_cast<uint32_t>(v & Mask32(layout.recordBits));
+        const uint32_t recNo = static_cast<uint32_t>(v & CdxBitMask(layout.recordBits));
         const int shared = static_cast<int>((v >> layout.recordBits) & duplicateMask);
         const int trailing =
             static_cast<int>((v >> (layout.recordBits + layout.duplicateBits)) & trailingMask);

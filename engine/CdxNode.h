@@ -41,7 +41,15 @@ struct TCdxLeafLayout {
     // is maxRecNo: duplicate and trailing counts as wide as the bit length
     // of the key length, at least 3 bytes, the rest for the record number.
     static TCdxLeafLayout For(int keyLength, uint32_t maxRecNo);
+
+    // Writes the layout into a leaf block's header: bytes 14 to 23, the
+    // record-number, duplicate and trailing masks, the three bit counts and
+    // the entry size.
+    void Write(char* block) const;
 };
+
+// A mask of the low `bits` bits (all 32 from 32 on).
+uint32_t CdxBitMask(int bits);
 
 class TCdxNode {
 public:

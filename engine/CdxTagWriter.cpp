@@ -15,10 +15,6 @@ namespace {
 // Blocks are written in runs of this many.
 constexpr size_t kRunBlocks = 64;
 
-uint32_t Mask(int bits) {
-    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-}
-
 uint64_t Word(const char* p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
@@ -100,7 +96,7 @@ public:
         if (count_ == 0) Open();
         end_ -= stored;
         std::memcpy(block_ + end_, key + shared, static_cast<size_t>(stored));
-        uint64_t v = recNo & Mask(layout_.recordBits);
+        uint64_t v = recNo & CdxBitMask(layout_.recordBits);
         v |= static_cast<uint64_t>(shared) << layout_.recordBits;
         v |= static_cast<uint64_t>(trailing) << (layout_.recordBits + layout_.duplicateBits);
         char* info = block_ + 24 + count_ * layout_.bytes;
@@ -136,13 +132,7 @@ private:
         std::memset(block_, 0, kCdxBlockSize);
         PutLE16(block_, kCdxLeafNode);
         PutLE32(block_ + 4, up_.empty() ? kCdxNoNode : up_.back().offset);
-        PutLE32(block_ + 14, Mask(layout_.recordBits));
-        block_[18] = static_cast<char>(Mask(layout_.duplicateBits));
-        block_[19] = static_cast<char>(Mask(layout_.trailingBits));
-        block_[20] = static_cast<char>(layout_.recordBits);
-        block_[21] = static_cast<char>(layout_.duplicateBits);
-        block_[22] = static_cast<char>(layout_.trailingBits);
-        block_[23] = static_cast<char>(layout_.bytes);
+        layout_.Write(block_);
         count_ = 0;
         used_ = 0;
         end_ = static_cast<int>(kCdxBlockSize);

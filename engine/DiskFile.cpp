@@ -10,23 +10,7 @@
 
 #include "engine/Exception.h"
 #include "engine/MessageFormat.h"
-
-namespace {
-
-bool SetRangeLock(int fd, short type, uint64_t offset, uint64_t length) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-    fl.l_pid = 0;
-    while (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "engine/RangeLock.h"
 
 TDiskFile::TDiskFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
@@ -166,7 +150,9 @@ bool TDiskFile::Lock(uint64_t offset, uint64_t length) {
         ++lockCount_;
         return true;
     }
-    if (shared_ && !SetRangeLock(fd_, readWrite_ ? F_WRLCK : F_RDLCK, offset, length)) return false;
+    if (shared_ && !SetRangeLock(fd_, readWrite_ ? F_WRLCK : F_RDLCK, static_cast<int64_t>(offset),
+                                 static_cast<int64_t>(length)))
+        return false;
     lockOffset_ = offset;
     lockLength_ = length;
     lockCount_ = 1;
@@ -176,7 +162,8 @@ bool TDiskFile::Lock(uint64_t offset, uint64_t length) {
 void TDiskFile::Unlock() {
     if (lockCount_ == 0) return;
     if (--lockCount_ > 0) return;
-    if (shared_ && !SetRangeLock(fd_, F_UNLCK, lockOffset_, lockLength_)) {
+    if (shared_ && !SetRangeLock(fd_, F_UNLCK, static_cast<int64_t>(lockOffset_),
+                                 static_cast<int64_t>(lockLength_))) {
         Fail("Error in Unlock of file %s");
     }
 }
