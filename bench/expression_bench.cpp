@@ -69,9 +69,8 @@ void BM_PriceFormula(benchmark::State& state) {
 }
 BENCHMARK(BM_PriceFormula)->Unit(benchmark::kMillisecond);
 
-void BM_MaskFilter(benchmark::State& state) {
-    TFakeTable& table = PriceTable();
-    TExpUserLink link(&table);
+// The mask-search filter over every row of the table.
+void RunMaskFilter(benchmark::State& state, TFakeTable& table, TExpUserLink& link) {
     TExpHandler handler(&link, "UPPER(NAME)=UPPER(\"*abc*\")");
     int visible = 0;
     for (auto _ : state) {
@@ -84,6 +83,12 @@ void BM_MaskFilter(benchmark::State& state) {
     state.counters["visible"] = visible;
     PerRow(state);
 }
+
+void BM_MaskFilter(benchmark::State& state) {
+    TFakeTable& table = PriceTable();
+    TExpUserLink link(&table);
+    RunMaskFilter(state, table, link);
+}
 BENCHMARK(BM_MaskFilter)->Unit(benchmark::kMillisecond);
 
 // The same filter on a table that stores OEM text (UPPER through ANSI).
@@ -92,17 +97,7 @@ void BM_MaskFilterOem(benchmark::State& state) {
     table.SetTranslateASCII(true);
     TExpUserLink link(&table);
     table.SetTranslateASCII(false);
-    TExpHandler handler(&link, "UPPER(NAME)=UPPER(\"*abc*\")");
-    int visible = 0;
-    for (auto _ : state) {
-        visible = 0;
-        for (int r = 1; r <= kRows; ++r) {
-            table.Go(r);
-            visible += handler.EvaluateBoolean() ? 1 : 0;
-        }
-    }
-    state.counters["visible"] = visible;
-    PerRow(state);
+    RunMaskFilter(state, table, link);
 }
 BENCHMARK(BM_MaskFilterOem)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "engine/ByteOrder.h"
 #include "engine/RangeLock.h"
 
 namespace {
@@ -83,9 +84,7 @@ TCdxCleanClose::TCdxCleanClose(const std::string& indexFileName, bool writer)
         if (!gone) continue;
         leftOver_.any = true;
         if (slot[0] == kWriting) {
-            leftOver_.records.push_back(
-                static_cast<uint32_t>(slot[4]) | static_cast<uint32_t>(slot[5]) << 8 |
-                static_cast<uint32_t>(slot[6]) << 16 | static_cast<uint32_t>(slot[7]) << 24);
+            leftOver_.records.push_back(GetLE32(slot + 4));
         } else if (slot[0] != kOpen) {
             leftOver_.unknown = true;
         }
@@ -123,14 +122,8 @@ void TCdxCleanClose::UnlockSlot(int64_t slot) {
 
 void TCdxCleanClose::SetState(uint8_t state, uint32_t recNo) {
     if (fd_ < 0 || slot_ < 0) return;
-    const uint8_t bytes[kSlotSize] = {state,
-                                      0,
-                                      0,
-                                      0,
-                                      static_cast<uint8_t>(recNo),
-                                      static_cast<uint8_t>(recNo >> 8),
-                                      static_cast<uint8_t>(recNo >> 16),
-                                      static_cast<uint8_t>(recNo >> 24)};
+    uint8_t bytes[kSlotSize] = {state};
+    PutLE32(bytes + 4, recNo);
     // One write of eight bytes: never seen half done after a kill.
     WriteAll(fd_, slot_ * kSlotSize, bytes, kSlotSize);
 }

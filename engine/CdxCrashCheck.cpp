@@ -12,11 +12,9 @@
 namespace {
 
 // Whether the tag holds key at recNo.
+// (One descent on key and record number; the tags have no key range here.)
 bool HoldsEntry(TCdxTag& tag, const std::string& key, uint32_t recNo) {
-    for (bool ok = tag.SeekKey(key, true, false); ok && tag.Key() == key; ok = tag.Next()) {
-        if (tag.RecNo() == recNo) return true;
-    }
-    return false;
+    return tag.GoToEntry(key, recNo);
 }
 
 }  // namespace

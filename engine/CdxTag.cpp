@@ -518,12 +518,14 @@ void TCdxTag::Rewrite(std::vector<TPathStep>& path, int level, TCdxNode& node, b
         RemoveNode(path, level, node);
         return;
     }
-    if (!node.Fits(pad_)) {
+    // A leaf's encoded size serves both questions below.
+    const int leafBytes = node.IsLeaf() ? node.LeafBytes(0, node.Count(), pad_) : 0;
+    if (node.IsLeaf() ? leafBytes > kCdxLeafSpace : !node.Fits(pad_)) {
         Split(path, level, node);
         return;
     }
     if (merging) {
-        const bool thin = node.IsLeaf() ? node.LeafBytes(0, node.Count(), pad_) * 4 < kCdxLeafSpace
+        const bool thin = node.IsLeaf() ? leafBytes * 4 < kCdxLeafSpace
                                         : node.Count() * 3 < TCdxNode::InteriorCapacity(keyLength_);
         if (thin && TryMerge(path, level, node)) return;
     }
@@ -534,17 +536,18 @@ void TCdxTag::Rewrite(std::vector<TPathStep>& path, int level, TCdxNode& node, b
 
 void TCdxTag::UpdateParent(std::vector<TPathStep>& path, int level, const char* key,
                            uint32_t recNo) {
-    const std::string k(key, static_cast<size_t>(keyLength_));
+    // key lies in the child node, which nothing here changes.
+    const char* k = key;
     TCdxNode parent;
     for (; level >= 0; --level) {
         const TPathStep& step = path[static_cast<size_t>(level)];
         ReadNode(step.offset, parent);
         if (parent.IsLeaf() || step.index < 0 || step.index >= parent.Count()) file_.Corrupted();
-        if (CdxCompareEntry(parent.Key(step.index), parent.RecNo(step.index), k.data(), recNo,
+        if (CdxCompareEntry(parent.Key(step.index), parent.RecNo(step.index), k, recNo,
                             keyLength_) == 0) {
             return;
         }
-        parent.Set(step.index, k.data(), recNo);
+        parent.Set(step.index, k, recNo);
         WriteNode(step.offset, parent);
         if (step.index != parent.Count() - 1) return;
     }

@@ -132,7 +132,6 @@ private:
     bool StepBackward(TPlace& place);
     void Enter(const TPlace& place);
     Found Refind();
-    void Revalidate();
     bool Move(bool next);
 
     int TagCompare(int naturalCompare) const {

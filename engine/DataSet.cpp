@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/DataSource.h"
+#include "engine/DbfNumber.h"
 #include "engine/Exception.h"
 #include "engine/FieldFactory.h"
 #include "engine/MessageFormat.h"
@@ -14,12 +15,6 @@ bool SameName(const std::string& a, const std::string& b) {
                auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
                return upper(x) == upper(y);
            });
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -211,7 +206,7 @@ std::vector<TField*> TDataSet::GetFieldList(const std::string& names) const {
     while (pos <= names.size()) {
         size_t end = names.find(';', pos);
         if (end == std::string::npos) end = names.size();
-        const std::string name = Trimmed(names.substr(pos, end - pos));
+        const std::string name(TrimBlanks(std::string_view(names).substr(pos, end - pos)));
         if (!name.empty()) result.push_back(&FieldByName(name));
         pos = end + 1;
     }

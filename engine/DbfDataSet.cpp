@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/AnsiText.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
 #include "engine/DataSource.h"
@@ -19,15 +18,11 @@
 #include "engine/FileNameCase.h"
 #include "engine/MessageFormat.h"
 #include "engine/TableHandler.h"
+#include "engine/TextCase.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    const std::string upper = AnsiUpper(a);
-    return upper == AnsiUpper(b);
-}
 
 std::string ProgramFolder() {
     std::error_code ec;
@@ -70,7 +65,7 @@ void TDbfDataSet::SetDatabaseName(const std::string& value) {
 
 std::string TDbfDataSet::TableFolder() const {
     if (databaseName_.empty()) return std::string();
-    if (EqualsIgnoringCase(databaseName_, "Default Directory")) return ProgramFolder();
+    if (SameText(databaseName_, "Default Directory")) return ProgramFolder();
     return databaseName_;
 }
 

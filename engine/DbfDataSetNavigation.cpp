@@ -117,7 +117,6 @@ bool TDbfDataSet::InternalRefresh() {
     if (!handler_->OnRecord()) return false;
     TDbfRecordFile& file = handler_->File();
     const int recNo = file.RecNo();
-    file.RefreshHeader();
     if (recNo < 1 || recNo > file.RecordCount()) return false;
     handler_->GoTo(recNo);
     return handler_->IsVisible(recNo, file.Record());

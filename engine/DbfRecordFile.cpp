@@ -55,14 +55,9 @@ THeaderClock HeaderClockNow() {
     return clock;
 }
 
-std::string_view TrimName(std::string_view name) {
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    return name;
-}
-
 bool SameFieldName(std::string_view a, std::string_view b) {
-    a = TrimName(a);
-    b = TrimName(b);
+    a = TrimTrailingBlanks(a);
+    b = TrimTrailingBlanks(b);
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (AnsiUpperChar(static_cast<unsigned char>(a[i])) !=
@@ -320,7 +315,10 @@ void TDbfRecordFile::ForEachRecord(const RecordVisitor& visit, int from, int to)
     to = std::min(to, count_);
     if (from > to) return;
     const size_t length = header_.recordLength;
-    const size_t perChunk = std::max<size_t>(1, kScanChunkBytes / length);
+    // No larger than the records asked for: short scans of small tables are
+    // common (lookups, row lists).
+    const size_t perChunk =
+        std::min(std::max<size_t>(1, kScanChunkBytes / length), static_cast<size_t>(to - from) + 1);
     std::vector<char> chunk(perChunk * length);
     for (int first = from; first <= to;) {
         const size_t want = std::min<size_t>(perChunk, static_cast<size_t>(to - first) + 1);

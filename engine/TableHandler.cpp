@@ -604,7 +604,8 @@ void TTableHandler::RecordUpdated(int recNo, std::string_view oldRecord,
         const bool isVisible = IsVisible(recNo, newRecord.data());
         if (wasVisible != isVisible) {
             InvalidateRows();
-        } else if (isVisible && active_) {
+        } else if (isVisible && active_ && oldRecord.substr(1) != newRecord.substr(1)) {
+            // (A change of the deletion flag alone moves no key.)
             bool oldIn = false;
             bool newIn = false;
             keyOld_ = RecordKey(*active_, oldRecord.data(), recNo, &oldIn);
