@@ -1,6 +1,7 @@
 #include "engine/CdxNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -18,16 +19,10 @@ int BitLength(uint32_t v) {
     return bits;
 }
 
-int TrailingCount(const char* key, int keyLength, char pad) {
-    int n = 0;
-    while (n < keyLength && key[keyLength - 1 - n] == pad) ++n;
-    return n;
-}
-
-int SharedCount(const char* a, const char* b, int limit) {
-    int n = 0;
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
+uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
 }
 
 bool Fail(std::string* problem, const char* reason) {
@@ -55,6 +50,38 @@ void TCdxLeafLayout::Write(char* block) const {
     block[21] = static_cast<char>(duplicateBits);
     block[22] = static_cast<char>(trailingBits);
     block[23] = static_cast<char>(bytes);
+}
+
+void TCdxLeafLayout::PutEntry(char* info, uint32_t recNo, int shared, int trailing) const {
+    uint64_t v = recNo & CdxBitMask(recordBits);
+    v |= static_cast<uint64_t>(shared) << recordBits;
+    v |= static_cast<uint64_t>(trailing) << (recordBits + duplicateBits);
+    for (int b = 0; b < bytes; ++b) {
+        info[b] = static_cast<char>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+int CdxTrailingCount(const char* key, int length, char pad) {
+    // Eight bytes at a time: name keys are mostly blanks.
+    uint64_t pattern;
+    std::memset(&pattern, pad, sizeof pattern);
+    int end = length;
+    while (end >= 8 && Word(key + end - 8) == pattern) end -= 8;
+    while (end > 0 && key[end - 1] == pad) --end;
+    return length - end;
+}
+
+int CdxSharedCount(const char* a, const char* b, int limit) {
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= limit; i += 8) {
+            const uint64_t diff = Word(a + i) ^ Word(b + i);
+            if (diff != 0) return i + std::countr_zero(diff) / 8;
+        }
+    }
+    while (i < limit && a[i] == b[i]) ++i;
+    return i;
 }
 
 uint32_t CdxBitMask(int bits) {
@@ -117,8 +144,9 @@ int TCdxNode::LeafBytes(int from, int to, char pad) const {
     int keyBytes = 0;
     for (int i = from; i < to; ++i) {
         maxRecNo = std::max(maxRecNo, RecNo(i));
-        const int trailing = TrailingCount(Key(i), keyLength_, pad);
-        const int shared = i == from ? 0 : SharedCount(Key(i - 1), Key(i), keyLength_ - trailing);
+        const int trailing = CdxTrailingCount(Key(i), keyLength_, pad);
+        const int shared =
+            i == from ? 0 : CdxSharedCount(Key(i - 1), Key(i), keyLength_ - trailing);
         keyBytes += keyLength_ - trailing - shared;
     }
     return (to - from) * TCdxLeafLayout::For(keyLength_, maxRecNo).bytes + keyBytes;
@@ -132,11 +160,11 @@ int TCdxNode::BestLeafCut(char pad) const {
     std::vector<uint32_t> suffixMax(static_cast<size_t>(n) + 1, 0);
     for (int i = 0; i < n; ++i) {
         const auto at = static_cast<size_t>(i);
-        const int trailing = TrailingCount(Key(i), keyLength_, pad);
+        const int trailing = CdxTrailingCount(Key(i), keyLength_, pad);
         starting[at] = keyLength_ - trailing;
-        following[at] = i == 0
-                            ? starting[at]
-                            : starting[at] - SharedCount(Key(i - 1), Key(i), keyLength_ - trailing);
+        following[at] =
+            i == 0 ? starting[at]
+                   : starting[at] - CdxSharedCount(Key(i - 1), Key(i), keyLength_ - trailing);
     }
     for (int i = n - 1; i >= 0; --i) {
         const auto at = static_cast<size_t>(i);
@@ -196,18 +224,12 @@ void TCdxNode::Encode(char* block, char pad) const {
     char* info = block + 24;
     for (int i = 0; i < Count(); ++i) {
         const char* key = Key(i);
-        const int trailing = TrailingCount(key, keyLength_, pad);
-        const int shared = i == 0 ? 0 : SharedCount(Key(i - 1), key, keyLength_ - trailing);
+        const int trailing = CdxTrailingCount(key, keyLength_, pad);
+        const int shared = i == 0 ? 0 : CdxSharedCount(Key(i - 1), key, keyLength_ - trailing);
         const int stored = keyLength_ - trailing - shared;
         end -= stored;
         std::memcpy(block + end, key + shared, static_cast<size_t>(stored));
-        uint64_t v = RecNo(i) & CdxBitMask(layout.recordBits);
-        v |= static_cast<uint64_t>(shared) << layout.recordBits;
-        v |= static_cast<uint64_t>(trailing) << (layout.recordBits + layout.duplicateBits);
-        for (int b = 0; b < layout.bytes; ++b) {
-            info[b] = static_cast<char>(v & 0xFF);
-            v >>= 8;
-        }
+        layout.PutEntry(info, RecNo(i), shared, trailing);
         info += layout.bytes;
     }
     PutLE16(block + 12, static_cast<uint16_t>(end - (info - block)));

@@ -46,10 +46,17 @@ struct TCdxLeafLayout {
     // record-number, duplicate and trailing masks, the three bit counts and
     // the entry size.
     void Write(char* block) const;
+    // Writes one entry's record number, duplicate and trailing counts into
+    // its `bytes` bytes of key information.
+    void PutEntry(char* info, uint32_t recNo, int shared, int trailing) const;
 };
 
 // A mask of the low `bits` bits (all 32 from 32 on).
 uint32_t CdxBitMask(int bits);
+// The number of pad bytes key ends with.
+int CdxTrailingCount(const char* key, int length, char pad);
+// The number of leading bytes a and b share, at most limit.
+int CdxSharedCount(const char* a, const char* b, int limit);
 
 class TCdxNode {
 public:

@@ -1,6 +1,5 @@
 #include "engine/CdxTagWriter.h"
 
-#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,35 +13,6 @@ namespace {
 
 // Blocks are written in runs of this many.
 constexpr size_t kRunBlocks = 64;
-
-uint64_t Word(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// The number of pad bytes key ends with, compared eight bytes at a time.
-int TrailingPad(const char* key, int length, char pad) {
-    uint64_t pattern;
-    std::memset(&pattern, pad, sizeof pattern);
-    int end = length;
-    while (end >= 8 && Word(key + end - 8) == pattern) end -= 8;
-    while (end > 0 && key[end - 1] == pad) --end;
-    return length - end;
-}
-
-// The number of leading bytes a and b share, at most limit.
-int SharedPrefix(const char* a, const char* b, int limit) {
-    int i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= limit; i += 8) {
-            const uint64_t diff = Word(a + i) ^ Word(b + i);
-            if (diff != 0) return i + std::countr_zero(diff) / 8;
-        }
-    }
-    while (i < limit && a[i] == b[i]) ++i;
-    return i;
-}
 
 // One node's last entry and where the node went: an entry of the level above.
 struct TUpEntry {
@@ -85,8 +55,8 @@ public:
 
     // REQUIRES: key stays valid until the next Add or Finish.
     void Add(const char* key, uint32_t recNo) {
-        const int trailing = TrailingPad(key, keyLength_, pad_);
-        int shared = count_ > 0 ? SharedPrefix(previous_, key, keyLength_ - trailing) : 0;
+        const int trailing = CdxTrailingCount(key, keyLength_, pad_);
+        int shared = count_ > 0 ? CdxSharedCount(previous_, key, keyLength_ - trailing) : 0;
         int stored = keyLength_ - trailing - shared;
         if (count_ > 0 && used_ + layout_.bytes + stored > kCdxLeafSpace) {
             Close(false);
@@ -96,14 +66,7 @@ public:
         if (count_ == 0) Open();
         end_ -= stored;
         std::memcpy(block_ + end_, key + shared, static_cast<size_t>(stored));
-        uint64_t v = recNo & CdxBitMask(layout_.recordBits);
-        v |= static_cast<uint64_t>(shared) << layout_.recordBits;
-        v |= static_cast<uint64_t>(trailing) << (layout_.recordBits + layout_.duplicateBits);
-        char* info = block_ + 24 + count_ * layout_.bytes;
-        for (int b = 0; b < layout_.bytes; ++b) {
-            info[b] = static_cast<char>(v & 0xFF);
-            v >>= 8;
-        }
+        layout_.PutEntry(block_ + 24 + count_ * layout_.bytes, recNo, shared, trailing);
         ++count_;
         used_ += layout_.bytes + stored;
         previous_ = key;
