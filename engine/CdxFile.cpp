@@ -351,6 +351,21 @@ uint32_t TCdxFile::BuildTag(TIndexKeyExpression& expression, int keyLength, char
     return CdxWriteSortedKeys(*this, sorter, keyLength, pad);
 }
 
+uint32_t TCdxFile::WriteTag(TCdxTagHeader& header, bool unique, TIndexKeyExpression& expression,
+                            char pad, TIndexRecordSource& source) {
+    header.options = TCdxTagHeader::kCompact | TCdxTagHeader::kCompound |
+                     (unique ? TCdxTagHeader::kUnique : 0) |
+                     (header.forExpression.empty() ? 0 : TCdxTagHeader::kHasFor);
+    const uint32_t headerOffset = AllocateBlocks(2);
+    const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
+    disk_.WriteAt(headerOffset, zeros.data(), zeros.size());
+    header.root = BuildTag(expression, header.keyLength, pad, source, unique);
+    char block[TCdxTagHeader::kSize];
+    header.Encode(block);
+    disk_.WriteAt(headerOffset, block, sizeof block);
+    return headerOffset;
+}
+
 TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpression,
                           const std::string& forExpression, bool unique, bool descending,
                           TIndexKeyCompiler& compiler, TIndexRecordSource& source) {
@@ -368,9 +383,6 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
     }
     header.keyExpression = keyExpression;
     header.forExpression = forExpression;
-    header.options = TCdxTagHeader::kCompact | TCdxTagHeader::kCompound |
-                     (unique ? TCdxTagHeader::kUnique : 0) |
-                     (forExpression.empty() ? 0 : TCdxTagHeader::kHasFor);
     header.descending = descending;
     if (!header.ExpressionsFit()) {
         throw EDbfError(FormatMessage("Expressions of index tag %s are too long", name.c_str()));
@@ -381,13 +393,8 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
             FormatMessage("Could not lock indexes for Table %s", source.TableName().c_str()));
     }
     try {
-        const uint32_t headerOffset = AllocateBlocks(2);
-        const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
-        disk_.WriteAt(headerOffset, zeros.data(), zeros.size());
-        header.root = BuildTag(*expression, header.keyLength, CdxPadByte(keyType), source, unique);
-        char block[TCdxTagHeader::kSize];
-        header.Encode(block);
-        disk_.WriteAt(headerOffset, block, sizeof block);
+        const uint32_t headerOffset =
+            WriteTag(header, unique, *expression, CdxPadByte(keyType), source);
         changed_ = true;
 
         // The new tag enters the directory before the one it replaces leaves
@@ -441,22 +448,13 @@ void TCdxFile::Reindex(TIndexRecordSource& source) {
         disk_.Truncate(kStructuralSize);
         size_ = kStructuralSize;
         for (auto& tag : tags_) {
-            const uint32_t headerOffset = AllocateBlocks(2);
-            const std::vector<char> zeros(TCdxTagHeader::kSize, 0);
-            disk_.WriteAt(headerOffset, zeros.data(), zeros.size());
             TCdxTagHeader header;
             header.keyLength = static_cast<uint16_t>(tag->KeyLength());
             header.keyExpression = tag->KeyExpression();
             header.forExpression = tag->ForExpression();
-            header.options = TCdxTagHeader::kCompact | TCdxTagHeader::kCompound |
-                             (tag->Unique() ? TCdxTagHeader::kUnique : 0) |
-                             (tag->HasFor() ? TCdxTagHeader::kHasFor : 0);
             header.descending = tag->Descending();
-            header.root =
-                BuildTag(*tag->Expression(), tag->KeyLength(), tag->Pad(), source, tag->Unique());
-            char block[TCdxTagHeader::kSize];
-            header.Encode(block);
-            disk_.WriteAt(headerOffset, block, sizeof block);
+            const uint32_t headerOffset =
+                WriteTag(header, tag->Unique(), *tag->Expression(), tag->Pad(), source);
             tag->directoryKey_ = TrimKey(tag->directoryKey_);
             tag->directoryKey_.resize(static_cast<size_t>(structural_->KeyLength()), ' ');
             structural_->InsertKey(tag->directoryKey_.data(), headerOffset);

@@ -29,6 +29,7 @@
 
 class TCdxNode;
 class TCdxTag;
+struct TCdxTagHeader;
 class TIndexKeyCompiler;
 class TIndexKeyExpression;
 class TIndexRecordSource;
@@ -121,6 +122,11 @@ private:
     uint32_t ReadChangeCounter();
     uint32_t BuildTag(TIndexKeyExpression& expression, int keyLength, char pad,
                       TIndexRecordSource& source, bool unique);
+    // Writes a whole tag at the end of the file: header space, the tree built
+    // from every record, then the header (its options and root filled in
+    // here); returns the header's offset. The directory is the caller's.
+    uint32_t WriteTag(TCdxTagHeader& header, bool unique, TIndexKeyExpression& expression, char pad,
+                      TIndexRecordSource& source);
     void ClearCache();
 
     TDiskFile disk_;
