@@ -288,6 +288,13 @@ bool TTableHandler::VisibleByNumber(int recNo) {
     return IsVisible(recNo, file_.Record());
 }
 
+bool TTableHandler::VisibleOnDisk(int recNo, char* buffer) {
+    if (FilterActive() && recNo <= bitCount_ && !Bit(recNo)) return false;
+    if (recNo < 1 || recNo > file_.RecordCount()) return false;
+    file_.ReadRecordInto(recNo, buffer);
+    return IsVisible(recNo, buffer);
+}
+
 // --- Key range -------------------------------------------------------------------------
 
 void TTableHandler::SetRange(std::string low, std::string high, bool highByPrefix) {
@@ -443,11 +450,7 @@ void TTableHandler::GoBof() {
 bool TTableHandler::Seek(std::string_view searchKey, bool exact, bool nearPos, int& recNo) {
     if (!active_ || emptyRange_) return false;
     const auto visible = [&](uint32_t r) {
-        const int n = static_cast<int>(r);
-        if (FilterActive() && n <= bitCount_ && !Bit(n)) return false;
-        if (n < 1 || n > file_.RecordCount()) return false;
-        file_.ReadRecordInto(n, scratch_.data());
-        return IsVisible(n, scratch_.data());
+        return VisibleOnDisk(static_cast<int>(r), scratch_.data());
     };
     const bool found = active_->SeekKey(searchKey, exact, nearPos, visible);
     tagSynced_ = false;
@@ -462,11 +465,7 @@ bool TTableHandler::Seek(std::string_view searchKey, bool exact, bool nearPos, i
 bool TTableHandler::SeekOn(TCdxTag& tag, std::string_view searchKey, bool exact, int& recNo) {
     if (&tag == active_) return Seek(searchKey, exact, false, recNo) && recNo > 0;
     const auto visible = [&](uint32_t r) {
-        const int n = static_cast<int>(r);
-        if (FilterActive() && n <= bitCount_ && !Bit(n)) return false;
-        if (n < 1 || n > file_.RecordCount()) return false;
-        file_.ReadRecordInto(n, scratch_.data());
-        return IsVisible(n, scratch_.data());
+        return VisibleOnDisk(static_cast<int>(r), scratch_.data());
     };
     if (!tag.SeekKey(searchKey, exact, false, visible)) return false;
     recNo = static_cast<int>(tag.RecNo());
@@ -486,15 +485,11 @@ void TTableHandler::ForEachVisible(const std::function<bool(int, const char*)>& 
     }
     std::vector<char> record(static_cast<size_t>(file_.RecordLength()) + 1, ' ');
     file_.RefreshHeader();
-    const int count = file_.RecordCount();
     tagSynced_ = false;
     const TTagWalk walk(active_);
     for (bool ok = active_->First(); ok; ok = active_->Next()) {
         const int recNo = static_cast<int>(active_->RecNo());
-        if (recNo < 1 || recNo > count) continue;
-        if (FilterActive() && recNo <= bitCount_ && !Bit(recNo)) continue;
-        file_.ReadRecordInto(recNo, record.data());
-        if (!IsVisible(recNo, record.data())) continue;
+        if (!VisibleOnDisk(recNo, record.data())) continue;
         if (!visit(recNo, record.data())) return;
     }
 }

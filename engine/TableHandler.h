@@ -195,6 +195,9 @@ private:
     int PrevSetBit(int from) const;
     // Visible by number: bitmap first, then the record read and checked.
     bool VisibleByNumber(int recNo);
+    // The same without moving the current record: the record is read into
+    // buffer (record length bytes).
+    bool VisibleOnDisk(int recNo, char* buffer);
 
     bool PhysicalNext(int from);
     bool PhysicalPrior(int from);
