@@ -98,14 +98,19 @@ void TCdxFile::Open(bool shared, bool readWrite, TIndexKeyCompiler* compiler) {
     }
 }
 
-void TCdxFile::ReadDirectory(TIndexKeyCompiler* compiler) {
-    tags_.clear();
+std::vector<std::pair<std::string, uint32_t>> TCdxFile::DirectoryEntries(TCdxTag& directory) {
     std::vector<std::pair<std::string, uint32_t>> entries;
-    TCdxTag& directory = *structural_;
     for (bool ok = directory.First(); ok; ok = directory.Next()) {
+        // More entries than blocks: the directory runs in a circle.
         if (entries.size() > BlockCount()) Corrupted();
         entries.emplace_back(std::string(directory.Key()), directory.RecNo());
     }
+    return entries;
+}
+
+void TCdxFile::ReadDirectory(TIndexKeyCompiler* compiler) {
+    tags_.clear();
+    std::vector<std::pair<std::string, uint32_t>> entries = DirectoryEntries(*structural_);
     // Of two entries for one name (a replacement cut short) the newer one,
     // written further on in the file, counts.
     for (size_t i = 0; i + 1 < entries.size();) {
@@ -277,10 +282,7 @@ void TCdxFile::Refresh() {
     TCdxTag directory(*this, Name(), 0, header, 'C', nullptr);
     ++updating_;  // the directory walk must not come back here
     try {
-        for (bool ok = directory.First(); ok; ok = directory.Next()) {
-            if (entries.size() > BlockCount()) Corrupted();
-            entries.emplace_back(std::string(directory.Key()), directory.RecNo());
-        }
+        entries = DirectoryEntries(directory);
     } catch (...) {
         --updating_;
         throw;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/CdxTagHeader.h"
@@ -118,6 +119,9 @@ public:
 
 private:
     void ReadDirectory(TIndexKeyCompiler* compiler);
+    // The (key, header offset) entries of a directory tag, walked with its
+    // cursor.
+    std::vector<std::pair<std::string, uint32_t>> DirectoryEntries(TCdxTag& directory);
     void WriteNewStructuralTag(uint32_t changeCounter);
     uint32_t ReadChangeCounter();
     uint32_t BuildTag(TIndexKeyExpression& expression, int keyLength, char pad,
