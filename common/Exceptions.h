@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 // The silent abort: raised when the user answers a question with Cancel or
 // presses Cancel during long work. Nothing is shown for it.

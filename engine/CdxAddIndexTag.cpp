@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "engine/CdxFile.h"
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 namespace fs = std::filesystem;
 

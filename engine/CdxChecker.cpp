@@ -8,7 +8,7 @@
 #include "engine/CdxKey.h"
 #include "engine/CdxNode.h"
 #include "engine/CdxTag.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/IndexKeyExpression.h"
 #include "engine/IndexRecordSource.h"
 

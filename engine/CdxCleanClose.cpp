@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 #include "engine/RangeLock.h"
 
 namespace {

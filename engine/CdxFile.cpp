@@ -8,17 +8,17 @@
 #include <thread>
 
 #include "engine/AnsiText.h"
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 #include "engine/CdxKey.h"
 #include "engine/CdxKeySorter.h"
 #include "engine/CdxNode.h"
 #include "engine/CdxReindexNote.h"
 #include "engine/CdxTag.h"
 #include "engine/CdxTagWriter.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/IndexKeyExpression.h"
 #include "engine/IndexRecordSource.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

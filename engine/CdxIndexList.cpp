@@ -12,10 +12,10 @@
 #include "engine/CdxKey.h"
 #include "engine/CdxReindexNote.h"
 #include "engine/CdxTag.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/IndexKeyExpression.h"
 #include "engine/IndexRecordSource.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace fs = std::filesystem;
 

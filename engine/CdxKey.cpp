@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/DbfDate.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 void CdxEncodeNumber(double value, char* out) {
     if (value == 0) value = 0;  // -0 and 0 are one key

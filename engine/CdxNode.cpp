@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKey.h"
 #include "engine/IndexKeyExpression.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKeySorter.h"
 #include "engine/CdxNode.h"

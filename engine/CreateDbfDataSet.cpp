@@ -7,7 +7,7 @@
 
 #include "engine/AnsiText.h"
 #include "engine/CodePages.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FileNameCase.h"
 
 namespace {

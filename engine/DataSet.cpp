@@ -4,9 +4,9 @@
 
 #include "engine/DataSource.h"
 #include "engine/DbfNumber.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FieldFactory.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Changing records: Edit, Insert, Append, Post, Cancel, Delete.
 
 #include "engine/DataSet.h"
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 void TDataSet::CheckEditModes() const {
     CheckActive();

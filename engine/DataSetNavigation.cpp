@@ -1,7 +1,7 @@
 // Moving the cursor: First, Last, MoveBy, bookmarks, Refresh, counts.
 
 #include "engine/DataSet.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 bool TDataSet::FetchFirst() {
     calcFresh_ = false;

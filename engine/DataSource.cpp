@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/DataLink.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 TDataSource::TDataSource(TDataSet* dataSet) {
     SetDataSet(dataSet);

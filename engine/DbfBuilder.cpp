@@ -4,7 +4,7 @@
 #include "engine/DbfDate.h"
 #include "engine/DbfHeader.h"
 #include "engine/DiskFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FileNameCase.h"
 
 void TDbfBuilder::AddField(const TDbfFieldDef& def) {

@@ -14,9 +14,9 @@
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfNumber.h"
 #include "engine/DbfText.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FileNameCase.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 #include "engine/TableHandler.h"
 #include "engine/TextCase.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfDataSet.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 bool TCreateDbfDataSet::BuildTable() {
     if (DBFTable == nullptr) throw EDbfError("A table is not assigned to this object");

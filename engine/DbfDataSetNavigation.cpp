@@ -13,8 +13,8 @@
 #include "engine/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfNumber.h"
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 #include "engine/OemTranslation.h"
 #include "engine/TableHandler.h"
 

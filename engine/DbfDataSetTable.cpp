@@ -9,9 +9,9 @@
 #include "engine/CdxTag.h"
 #include "engine/DbfDataSet.h"
 #include "engine/DbfFieldCodec.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FileNameCase.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 #include "engine/TableHandler.h"
 
 namespace fs = std::filesystem;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 #include "engine/DbfDate.h"
 #include "engine/DbfNumber.h"
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

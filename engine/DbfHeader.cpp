@@ -1,6 +1,6 @@
 #include "engine/DbfHeader.h"
 
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 
 void TDbfHeader::EncodeTo(char* dst) const {
     auto* p = reinterpret_cast<uint8_t*>(dst);

@@ -10,9 +10,9 @@
 #include "engine/DbfCipher.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfNumber.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FileNameCase.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 #include "engine/RecordObserver.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "engine/DbfCipher.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FileNameCase.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 bool TDbfRecordFile::MemoKind(TMemoKind& kind, std::string& name) const {
     const std::string fpt = SiblingFileName(fileName_, ".fpt");

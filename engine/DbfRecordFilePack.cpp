@@ -5,8 +5,8 @@
 
 #include "engine/DbfCipher.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 constexpr size_t kPackChunkBytes = 256 * 1024;

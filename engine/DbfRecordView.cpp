@@ -2,8 +2,8 @@
 
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 TDbfRecordView::TDbfRecordView(TDbfRecordFile& table, char* record, bool current)
     : table_(&table), record_(record), current_(current) {}

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 #include "engine/RangeLock.h"
 
 TDiskFile::TDiskFile(std::string fileName) : fileName_(std::move(fileName)) {}

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/DbfDate.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 bool ExpParseDate(std::string_view text, int32_t& julian, bool& empty) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

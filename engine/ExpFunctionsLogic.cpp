@@ -1,9 +1,9 @@
 // The functions of the global registry that choose, compare or test values.
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpFunctions.h"
 #include "engine/ExpTextCompare.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpFunctions.h"
 #include "engine/ExpRegistry.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The table functions every link registers: they read the position and the
 // field list of the record the evaluation runs against.
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpFunctions.h"
 #include "engine/ExpNames.h"
 #include "engine/ExpTableAccess.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "engine/DbfDate.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpCaseMap.h"
 #include "engine/ExpDateText.h"
 #include "engine/ExpFunctions.h"
 #include "engine/ExpNumberFormat.h"
 #include "engine/ExpTextCompare.h"
 #include "engine/ExpTextSearch.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "engine/ExpHandler.h"
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpDateText.h"
 #include "engine/ExpRegistry.h"
 #include "engine/ExpUserLink.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 TExpHandler::TExpHandler(const TExpUserLink* link, std::string_view text, bool sqlStyle)
     : link_(link) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/DbfDate.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpConstant.h"
 #include "engine/ExpContainer.h"
 #include "engine/ExpDateText.h"
@@ -17,7 +17,7 @@
 #include "engine/ExpOperator.h"
 #include "engine/ExpTableField.h"
 #include "engine/ExpUserLink.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

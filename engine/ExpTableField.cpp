@@ -1,6 +1,6 @@
 #include "engine/ExpTableField.h"
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpTableAccess.h"
 
 TExpTableField::TExpTableField(std::string names, int index, char type, int width, int decimals)

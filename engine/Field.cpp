@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "engine/DataSet.h"
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 TField::TField(std::string name, TFieldType type, int size, TFieldKind kind)
     : fieldName_(std::move(name)), dataType_(type), size_(size), fieldKind_(kind) {}

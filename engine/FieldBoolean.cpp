@@ -1,7 +1,7 @@
 #include "engine/FieldBoolean.h"
 
-#include "engine/Exception.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
 
 namespace {
 

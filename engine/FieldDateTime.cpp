@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FieldConvert.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 TDateTimeField::TDateTimeField(std::string name, TFieldKind kind)
     : TDateTimeField(std::move(name), ftDateTime, kind) {}

@@ -1,13 +1,13 @@
 #include "engine/FieldFactory.h"
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FieldBlob.h"
 #include "engine/FieldBoolean.h"
 #include "engine/FieldDateTime.h"
 #include "engine/FieldFloat.h"
 #include "engine/FieldInteger.h"
 #include "engine/FieldString.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 std::unique_ptr<TField> NewField(const std::string& name, TFieldType type, int size,
                                  TFieldKind kind) {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FieldConvert.h"
 #include "engine/FloatFormat.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 TFloatField::TFloatField(std::string name, TFieldKind kind)
     : TFloatField(std::move(name), ftFloat, kind) {}

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FieldConvert.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 TIntegerField::TIntegerField(std::string name, TFieldKind kind)
     : TIntegerField(std::move(name), ftInteger, kind, std::numeric_limits<int32_t>::min(),

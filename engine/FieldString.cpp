@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FieldConvert.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 TStringField::TStringField(std::string name, int size, TFieldKind kind)
     : TField(std::move(name), ftString, size, kind) {}

@@ -1,6 +1,6 @@
 #include "engine/FptMemoFile.h"
 
-#include "engine/ByteOrder.h"
+#include "engine/base/ByteOrder.h"
 
 void TFptMemoFile::CreateEmpty(const std::string& fileName) {
     std::string header(kHeaderSize, '\0');

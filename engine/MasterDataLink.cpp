@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/DataSource.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 void TMasterDataLink::SetFieldNames(const std::string& names) {
     fieldNames_ = names;

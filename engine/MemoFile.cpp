@@ -6,9 +6,9 @@
 
 #include "engine/DbfCipher.h"
 #include "engine/DbtMemoFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/FptMemoFile.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 std::unique_ptr<TMemoFile> TMemoFile::Make(TMemoKind kind, std::string fileName) {
     if (kind == TMemoKind::Fpt) return std::make_unique<TFptMemoFile>(std::move(fileName));

@@ -8,7 +8,7 @@
 #include "engine/CdxTag.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfHeader.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpHandler.h"
 #include "engine/IndexKeyExpression.h"
 

@@ -12,7 +12,7 @@
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/DbfRecordFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 namespace {
 

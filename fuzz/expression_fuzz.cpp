@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpHandler.h"
 #include "engine/ExpUserLink.h"
 #include "store/FormulaVariables.h"

@@ -36,7 +36,7 @@
 #include "engine/DbfNumber.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/DbfText.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpHandler.h"
 #include "engine/ExpNumberFormat.h"
 #include "engine/FileNameCase.h"

@@ -9,13 +9,13 @@
 #include <iterator>
 #include <random>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKey.h"
 #include "engine/CdxNode.h"
 #include "engine/CdxTag.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"

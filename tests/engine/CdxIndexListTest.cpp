@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"

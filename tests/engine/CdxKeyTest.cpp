@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxKey.h"
 #include "engine/DbfDate.h"
 

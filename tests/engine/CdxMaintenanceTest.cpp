@@ -11,7 +11,7 @@
 #include <random>
 #include <set>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxReindexNote.h"
 
 namespace {

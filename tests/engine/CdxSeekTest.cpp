@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKey.h"

@@ -1,4 +1,4 @@
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "engine/AnsiText.h"
 #include "engine/DbfDate.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/OemTranslation.h"
 
 namespace fs = std::filesystem;

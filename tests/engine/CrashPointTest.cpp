@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "CdxTestSupport.h"
-#include "ReliabilityTable.h"
+#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/ReliabilityTable.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
 

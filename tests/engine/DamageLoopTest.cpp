@@ -24,14 +24,14 @@
 #include <map>
 #include <set>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxIndexList.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfIndexSource.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpUserLink.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "MemDataSet.h"
-#include "engine/Exception.h"
+#include "tests/engine/MemDataSet.h"
+#include "engine/base/Exception.h"
 
 namespace {
 

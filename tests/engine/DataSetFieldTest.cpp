@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "MemDataSet.h"
-#include "engine/Exception.h"
+#include "tests/engine/MemDataSet.h"
+#include "engine/base/Exception.h"
 #include "engine/FieldFloat.h"
 #include "engine/FieldInteger.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "MemDataSet.h"
+#include "tests/engine/MemDataSet.h"
 #include "engine/DataLink.h"
 #include "engine/DataSource.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/MasterDataLink.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // non-Boolean filters, OnFilterRecord on top), seeks, key ranges, Locate and
 // Lookup.
 
-#include "DbfDataSetTestSupport.h"
+#include "tests/engine/DbfDataSetTestSupport.h"
 #include "engine/CdxTag.h"
 #include "engine/TableHandler.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "DbfDataSetTestSupport.h"
+#include "tests/engine/DbfDataSetTestSupport.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxIndexList.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "DbfDataSetTestSupport.h"
+#include "tests/engine/DbfDataSetTestSupport.h"
 #include "engine/DataSource.h"
 #include "engine/DbfHeader.h"
 #include "engine/FieldNumeric.h"

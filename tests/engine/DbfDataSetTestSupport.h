@@ -18,7 +18,7 @@
 #include "engine/DbfDataSet.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/DbfText.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 class DbfDataSetTestBase : public ::testing::Test {
 protected:

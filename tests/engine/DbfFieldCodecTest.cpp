@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "DbfTestSupport.h"
+#include "tests/engine/DbfTestSupport.h"
 #include "engine/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfText.h"

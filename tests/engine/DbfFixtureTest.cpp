@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "DbfTestSupport.h"
-#include "TestJson.h"
+#include "tests/engine/DbfTestSupport.h"
+#include "tests/engine/TestJson.h"
 #include "engine/DbfDate.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/DbfText.h"

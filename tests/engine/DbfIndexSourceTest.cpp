@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "CdxTestSupport.h"
+#include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DbfTestSupport.h"
+#include "tests/engine/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfRecordFile.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "DbfTestSupport.h"
+#include "tests/engine/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfDate.h"
 #include "engine/DbfFieldCodec.h"

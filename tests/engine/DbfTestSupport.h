@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 class DbfTempDirTest : public ::testing::Test {
 protected:

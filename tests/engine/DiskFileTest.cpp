@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "engine/DiskFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 namespace fs = std::filesystem;
 

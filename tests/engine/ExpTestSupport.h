@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/DbfDate.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpHandler.h"
 #include "engine/ExpNumberFormat.h"
 #include "engine/ExpUserLink.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/DbfDate.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpTableAccess.h"
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 class TFakeTable : public TExpTableAccess {
 public:

@@ -27,11 +27,11 @@
 #include <optional>
 #include <random>
 
-#include "CdxTestSupport.h"
-#include "ReliabilityTable.h"
+#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/ReliabilityTable.h"
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/RecordObserver.h"
 
 namespace {

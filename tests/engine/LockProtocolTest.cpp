@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "DbfTestSupport.h"
+#include "tests/engine/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/LockProtocol.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/DataSet.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 class TMemDataSet : public TDataSet {
 public:

@@ -12,14 +12,14 @@
 #include <functional>
 #include <iterator>
 
-#include "CdxTestSupport.h"
-#include "ReliabilityTable.h"
+#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/ReliabilityTable.h"
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxCleanClose.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 namespace {
 

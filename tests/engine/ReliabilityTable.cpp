@@ -1,4 +1,4 @@
-#include "ReliabilityTable.h"
+#include "tests/engine/ReliabilityTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfBuilder.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 std::string TReliabilityTable::IndexFile(const std::string& tablePath) {
     return std::filesystem::path(tablePath).replace_extension(".CDX").string();

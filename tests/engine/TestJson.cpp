@@ -1,4 +1,4 @@
-#include "TestJson.h"
+#include "tests/engine/TestJson.h"
 
 #include <charconv>
 #include <fstream>

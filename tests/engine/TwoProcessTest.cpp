@@ -23,11 +23,11 @@
 #include <sstream>
 #include <thread>
 
-#include "CdxTestSupport.h"
-#include "ReliabilityTable.h"
+#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/ReliabilityTable.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 
 namespace {
 

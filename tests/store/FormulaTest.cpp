@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Exception.h"
+#include "engine/base/Exception.h"
 #include "engine/ExpHandler.h"
 #include "engine/ExpUserLink.h"
 #include "store/FormulaVariables.h"

@@ -1,4 +1,4 @@
-#include "engine/MessageFormat.h"
+#include "engine/base/MessageFormat.h"
 
 #include <cstdarg>
 #include <cstdio>
