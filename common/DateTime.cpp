@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "common/Exceptions.h"
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "common/Exceptions.h"
 #include "common/FileMask.h"
-#include "engine/FileNameCase.h"
-#include "engine/TextCase.h"
+#include "engine/text/FileNameCase.h"
+#include "engine/text/TextCase.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/TextCase.h"
+#include "engine/text/TextCase.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "common/Exceptions.h"
 #include "common/FixedFormat.h"
-#include "engine/FileNameCase.h"
-#include "engine/TextCase.h"
-#include "engine/AnsiText.h"
-#include "engine/CodePages.h"
+#include "engine/text/FileNameCase.h"
+#include "engine/text/TextCase.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/CodePages.h"
 
 namespace fs = std::filesystem;
 

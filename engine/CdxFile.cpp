@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/AnsiText.h"
+#include "engine/text/AnsiText.h"
 #include "engine/base/ByteOrder.h"
 #include "engine/CdxKey.h"
 #include "engine/CdxKeySorter.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/base/Exception.h"
 
 void CdxEncodeNumber(double value, char* out) {

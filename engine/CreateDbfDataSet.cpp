@@ -5,10 +5,10 @@
 #include <memory>
 #include <set>
 
-#include "engine/AnsiText.h"
-#include "engine/CodePages.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/CodePages.h"
 #include "engine/base/Exception.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 
 namespace {
 

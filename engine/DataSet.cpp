@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/DataSource.h"
-#include "engine/DbfNumber.h"
+#include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"
 #include "engine/FieldFactory.h"
 #include "engine/base/MessageFormat.h"

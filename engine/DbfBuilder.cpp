@@ -1,11 +1,11 @@
 #include "engine/DbfBuilder.h"
 
-#include "engine/AnsiText.h"
-#include "engine/DbfDate.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/DbfDate.h"
 #include "engine/DbfHeader.h"
 #include "engine/DiskFile.h"
 #include "engine/base/Exception.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 
 void TDbfBuilder::AddField(const TDbfFieldDef& def) {
     TDbfField field;

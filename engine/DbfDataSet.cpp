@@ -10,15 +10,15 @@
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
 #include "engine/DataSource.h"
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
-#include "engine/DbfNumber.h"
-#include "engine/DbfText.h"
+#include "engine/text/DbfNumber.h"
+#include "engine/text/DbfText.h"
 #include "engine/base/Exception.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 #include "engine/base/MessageFormat.h"
 #include "engine/TableHandler.h"
-#include "engine/TextCase.h"
+#include "engine/text/TextCase.h"
 
 namespace fs = std::filesystem;
 

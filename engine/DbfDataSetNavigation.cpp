@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/AnsiText.h"
+#include "engine/text/AnsiText.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxKey.h"
 #include "engine/CdxTag.h"
 #include "engine/DataSource.h"
 #include "engine/DbfDataSet.h"
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
-#include "engine/DbfNumber.h"
+#include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
-#include "engine/OemTranslation.h"
+#include "engine/text/OemTranslation.h"
 #include "engine/TableHandler.h"
 
 namespace {

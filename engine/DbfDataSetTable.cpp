@@ -10,7 +10,7 @@
 #include "engine/DbfDataSet.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/base/Exception.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 #include "engine/base/MessageFormat.h"
 #include "engine/TableHandler.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/base/ByteOrder.h"
-#include "engine/DbfDate.h"
-#include "engine/DbfNumber.h"
+#include "engine/text/DbfDate.h"
+#include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
 

@@ -6,12 +6,12 @@
 #include <ctime>
 #include <thread>
 
-#include "engine/AnsiText.h"
+#include "engine/text/AnsiText.h"
 #include "engine/DbfCipher.h"
 #include "engine/DbfFieldCodec.h"
-#include "engine/DbfNumber.h"
+#include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 #include "engine/base/MessageFormat.h"
 #include "engine/RecordObserver.h"
 

@@ -6,7 +6,7 @@
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/base/Exception.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 #include "engine/base/MessageFormat.h"
 
 bool TDbfRecordFile::MemoKind(TMemoKind& kind, std::string& name) const {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/AnsiText.h"
-#include "engine/OemTranslation.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/OemTranslation.h"
 
 namespace {
 

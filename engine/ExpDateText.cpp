@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/base/Exception.h"
 
 bool ExpParseDate(std::string_view text, int32_t& julian, bool& empty) {

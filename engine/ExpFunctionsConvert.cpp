@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/ExpDateText.h"
 #include "engine/ExpFunctions.h"
 #include "engine/ExpNumberFormat.h"

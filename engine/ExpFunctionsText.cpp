@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/base/Exception.h"
 #include "engine/ExpCaseMap.h"
 #include "engine/ExpDateText.h"

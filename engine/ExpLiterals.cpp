@@ -1,6 +1,6 @@
 #include "engine/ExpLiterals.h"
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/ExpNumberFormat.h"
 
 void TExpTextLit::Render(std::string& out) const {

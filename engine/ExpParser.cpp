@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/base/Exception.h"
 #include "engine/ExpConstant.h"
 #include "engine/ExpContainer.h"

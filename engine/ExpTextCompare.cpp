@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/AnsiText.h"
+#include "engine/text/AnsiText.h"
 #include "engine/ExpCaseMap.h"
 #include "engine/ExpTextSearch.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/base/Exception.h"
 #include "engine/FieldConvert.h"
-#include "engine/FloatFormat.h"
+#include "engine/text/FloatFormat.h"
 #include "engine/base/MessageFormat.h"
 
 TFloatField::TFloatField(std::string name, TFieldKind kind)

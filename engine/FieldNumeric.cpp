@@ -1,6 +1,6 @@
 #include "engine/FieldNumeric.h"
 
-#include "engine/FloatFormat.h"
+#include "engine/text/FloatFormat.h"
 
 TNumericField::TNumericField(std::string name, TFieldType type, TFieldKind kind)
     : TField(std::move(name), type, 0, kind) {

@@ -7,8 +7,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "engine/AnsiText.h"
-#include "engine/OemTranslation.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/OemTranslation.h"
 
 namespace {
 

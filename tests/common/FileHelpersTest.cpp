@@ -6,7 +6,7 @@
 #include "TestFolder.h"
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 
 #include "common/FileMask.h"
 #include "common/NextToken.h"
-#include "engine/TextCase.h"
+#include "engine/text/TextCase.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "tests/engine/CdxTestSupport.h"
 #include "engine/CdxKey.h"
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "engine/AnsiText.h"
-#include "engine/DbfDate.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/DbfDate.h"
 #include "engine/base/Exception.h"
-#include "engine/OemTranslation.h"
+#include "engine/text/OemTranslation.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfDataSet.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/DbfText.h"
+#include "engine/text/DbfText.h"
 #include "engine/base/Exception.h"
 
 class DbfDataSetTestBase : public ::testing::Test {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "tests/engine/DbfTestSupport.h"
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
-#include "engine/DbfText.h"
+#include "engine/text/DbfText.h"
 
 namespace {
 

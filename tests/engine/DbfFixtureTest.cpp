@@ -6,9 +6,9 @@
 
 #include "tests/engine/DbfTestSupport.h"
 #include "tests/engine/TestJson.h"
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/DbfText.h"
+#include "engine/text/DbfText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/engine/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/RecordObserver.h"

@@ -1,6 +1,6 @@
 // The function table: values per group, then the argument and range errors.
 
-#include "engine/OemTranslation.h"
+#include "engine/text/OemTranslation.h"
 #include "tests/engine/ExpTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The handler's forms: key variants and key shapes for the index layer,
 // filters, rendering, compare settings, OEM tables, other record buffers.
 
-#include "engine/OemTranslation.h"
+#include "engine/text/OemTranslation.h"
 #include "tests/engine/ExpTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/base/Exception.h"
 #include "engine/ExpHandler.h"
 #include "engine/ExpNumberFormat.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 #include "engine/base/Exception.h"
 #include "engine/ExpTableAccess.h"
 #include "engine/base/MessageFormat.h"

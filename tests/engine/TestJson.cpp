@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/FloatFormat.h"
+#include "engine/text/FloatFormat.h"
 
 namespace {
 

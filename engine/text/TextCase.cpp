@@ -1,12 +1,12 @@
-#include "engine/TextCase.h"
+#include "engine/text/TextCase.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "engine/AnsiText.h"
-#include "engine/CodePages.h"
-#include "engine/Utf8.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/CodePages.h"
+#include "engine/text/Utf8.h"
 
 namespace {
 

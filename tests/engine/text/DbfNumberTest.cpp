@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "engine/DbfNumber.h"
+#include "engine/text/DbfNumber.h"
 
 namespace {
 

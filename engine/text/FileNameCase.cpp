@@ -1,12 +1,12 @@
-#include "engine/FileNameCase.h"
+#include "engine/text/FileNameCase.h"
 
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "engine/AnsiText.h"
-#include "engine/CodePages.h"
-#include "engine/TextCase.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/CodePages.h"
+#include "engine/text/TextCase.h"
 
 namespace fs = std::filesystem;
 

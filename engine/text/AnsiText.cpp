@@ -1,4 +1,4 @@
-#include "engine/AnsiText.h"
+#include "engine/text/AnsiText.h"
 
 #include <array>
 #include <cstdint>

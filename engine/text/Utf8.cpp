@@ -1,4 +1,4 @@
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 
 bool DecodeUtf8(std::string_view text, size_t pos, char32_t& code, size_t& length) {
     const auto b0 = static_cast<unsigned char>(text[pos]);

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "engine/AnsiText.h"
-#include "engine/CodePages.h"
-#include "engine/OemTranslation.h"
+#include "engine/text/AnsiText.h"
+#include "engine/text/CodePages.h"
+#include "engine/text/OemTranslation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 
 #include <ctime>
 

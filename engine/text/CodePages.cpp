@@ -1,9 +1,9 @@
-#include "engine/CodePages.h"
+#include "engine/text/CodePages.h"
 
 #include <array>
 #include <unordered_map>
 
-#include "engine/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace {
 

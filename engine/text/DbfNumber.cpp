@@ -1,4 +1,4 @@
-#include "engine/DbfNumber.h"
+#include "engine/text/DbfNumber.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "engine/DbfText.h"
+#include "engine/text/DbfText.h"
 
-#include "engine/CodePages.h"
-#include "engine/OemTranslation.h"
+#include "engine/text/CodePages.h"
+#include "engine/text/OemTranslation.h"
 
 std::string Utf8ToStored(std::string_view text, bool translate) {
     std::string bytes = Utf8ToCp1251(text);

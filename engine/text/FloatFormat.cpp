@@ -1,4 +1,4 @@
-#include "engine/FloatFormat.h"
+#include "engine/text/FloatFormat.h"
 
 #include <charconv>
 #include <cmath>

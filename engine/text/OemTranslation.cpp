@@ -1,9 +1,9 @@
-#include "engine/OemTranslation.h"
+#include "engine/text/OemTranslation.h"
 
 #include <array>
 #include <map>
 
-#include "engine/CodePages.h"
+#include "engine/text/CodePages.h"
 
 namespace {
 

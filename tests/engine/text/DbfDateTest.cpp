@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/DbfDate.h"
+#include "engine/text/DbfDate.h"
 
 namespace {
 
