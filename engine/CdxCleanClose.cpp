@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "engine/base/ByteOrder.h"
-#include "engine/RangeLock.h"
+#include "engine/file/RangeLock.h"
 
 namespace {
 

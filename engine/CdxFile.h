@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/CdxTagHeader.h"
-#include "engine/DiskFile.h"
+#include "engine/file/DiskFile.h"
 
 class TCdxNode;
 class TCdxTag;

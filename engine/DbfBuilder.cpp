@@ -3,7 +3,7 @@
 #include "engine/text/AnsiText.h"
 #include "engine/text/DbfDate.h"
 #include "engine/DbfHeader.h"
-#include "engine/DiskFile.h"
+#include "engine/file/DiskFile.h"
 #include "engine/base/Exception.h"
 #include "engine/text/FileNameCase.h"
 

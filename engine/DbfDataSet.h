@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "engine/DataSet.h"
-#include "engine/LockProtocol.h"
+#include "engine/file/LockProtocol.h"
 #include "engine/MasterDataLink.h"
 
 class TCdxTag;

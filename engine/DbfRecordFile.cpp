@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/text/AnsiText.h"
-#include "engine/DbfCipher.h"
+#include "engine/file/DbfCipher.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"

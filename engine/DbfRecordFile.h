@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DbfCipher.h"
+#include "engine/file/DbfCipher.h"
 #include "engine/DbfField.h"
 #include "engine/DbfHeader.h"
 #include "engine/DbfRecordView.h"
-#include "engine/DiskFile.h"
-#include "engine/LockProtocol.h"
+#include "engine/file/DiskFile.h"
+#include "engine/file/LockProtocol.h"
 #include "engine/MemoFile.h"
 
 class TRecordObserver;

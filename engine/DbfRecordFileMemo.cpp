@@ -2,7 +2,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/DbfCipher.h"
+#include "engine/file/DbfCipher.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/base/Exception.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/DbfCipher.h"
+#include "engine/file/DbfCipher.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/DbfCipher.h"
+#include "engine/file/DbfCipher.h"
 #include "engine/DbtMemoFile.h"
 #include "engine/base/Exception.h"
 #include "engine/FptMemoFile.h"

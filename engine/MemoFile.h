@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DiskFile.h"
-#include "engine/LockProtocol.h"
+#include "engine/file/DiskFile.h"
+#include "engine/file/LockProtocol.h"
 
 enum class TMemoKind { Fpt, Dbt3, Dbt4 };
 

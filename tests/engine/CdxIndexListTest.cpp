@@ -9,7 +9,7 @@
 #include "engine/CdxFile.h"
 #include "engine/CdxIndexList.h"
 #include "engine/CdxTag.h"
-#include "engine/DiskFile.h"
+#include "engine/file/DiskFile.h"
 
 namespace {
 

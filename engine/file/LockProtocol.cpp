@@ -1,4 +1,4 @@
-#include "engine/LockProtocol.h"
+#include "engine/file/LockProtocol.h"
 
 TLockRegion TableLockRegion(TLockProtocol protocol) {
     switch (protocol) {

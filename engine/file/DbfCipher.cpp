@@ -1,4 +1,4 @@
-#include "engine/DbfCipher.h"
+#include "engine/file/DbfCipher.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/DiskFile.h"
+#include "engine/file/DiskFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
-#include "engine/RangeLock.h"
+#include "engine/file/RangeLock.h"
 
 TDiskFile::TDiskFile(std::string fileName) : fileName_(std::move(fileName)) {}
 

@@ -6,7 +6,7 @@
 #include "tests/engine/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/LockProtocol.h"
+#include "engine/file/LockProtocol.h"
 
 namespace {
 

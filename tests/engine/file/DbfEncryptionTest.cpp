@@ -2,7 +2,7 @@
 
 #include "tests/engine/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
-#include "engine/DbfCipher.h"
+#include "engine/file/DbfCipher.h"
 #include "engine/DbfRecordFile.h"
 
 namespace {

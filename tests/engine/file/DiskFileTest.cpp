@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/DiskFile.h"
+#include "engine/file/DiskFile.h"
 #include "engine/base/Exception.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "engine/RangeLock.h"
+#include "engine/file/RangeLock.h"
 
 #include <fcntl.h>
 
