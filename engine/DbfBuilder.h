@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/DbfField.h"
-#include "engine/MemoFile.h"
+#include "engine/memo/MemoFile.h"
 
 // One line of a field list: NAME;T;LEN;DEC.
 struct TDbfFieldDef {

@@ -28,7 +28,7 @@
 #include "engine/DbfRecordView.h"
 #include "engine/file/DiskFile.h"
 #include "engine/file/LockProtocol.h"
-#include "engine/MemoFile.h"
+#include "engine/memo/MemoFile.h"
 
 class TRecordObserver;
 

@@ -3,7 +3,7 @@
 // size, big-endian) and memos of an 8-byte block header (type, length) and
 // the data, padded to whole blocks.
 
-#include "engine/MemoFile.h"
+#include "engine/memo/MemoFile.h"
 
 class TFptMemoFile : public TMemoFile {
 public:

@@ -4,7 +4,7 @@
 // size at offset 20 of the header and an 8-byte block header (FF FF 08 00 and
 // the length including those 8 bytes, little-endian) before the data.
 
-#include "engine/MemoFile.h"
+#include "engine/memo/MemoFile.h"
 
 class TDbtMemoFile : public TMemoFile {
 public:

@@ -3,7 +3,7 @@
 #include "tests/engine/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/MemoFile.h"
+#include "engine/memo/MemoFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/FptMemoFile.h"
+#include "engine/memo/FptMemoFile.h"
 
 #include "engine/base/ByteOrder.h"
 

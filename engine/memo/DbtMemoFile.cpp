@@ -1,4 +1,4 @@
-#include "engine/DbtMemoFile.h"
+#include "engine/memo/DbtMemoFile.h"
 
 #include <algorithm>
 #include <cstring>

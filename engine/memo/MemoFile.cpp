@@ -1,13 +1,13 @@
-#include "engine/MemoFile.h"
+#include "engine/memo/MemoFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "engine/file/DbfCipher.h"
-#include "engine/DbtMemoFile.h"
+#include "engine/memo/DbtMemoFile.h"
 #include "engine/base/Exception.h"
-#include "engine/FptMemoFile.h"
+#include "engine/memo/FptMemoFile.h"
 #include "engine/base/MessageFormat.h"
 
 std::unique_ptr<TMemoFile> TMemoFile::Make(TMemoKind kind, std::string fileName) {
