@@ -24,7 +24,7 @@
 #include "engine/CdxIndexList.h"
 #include "engine/DbfIndexSource.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpUserLink.h"
 #include "support/BenchTables.h"
 
 namespace fs = std::filesystem;

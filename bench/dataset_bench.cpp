@@ -25,7 +25,7 @@
 
 #include "bench/support/BenchTables.h"
 #include "engine/DbfDataSet.h"
-#include "engine/ExpHandler.h"
+#include "engine/expr/ExpHandler.h"
 #include "engine/TableHandler.h"
 #include "store/UDFRound.h"
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "engine/ExpHandler.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpHandler.h"
+#include "engine/expr/ExpUserLink.h"
 #include "store/FormulaVariables.h"
 #include "store/UDFRound.h"
-#include "tests/engine/FakeTable.h"
+#include "tests/engine/expr/FakeTable.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/KeyVariant.h"
+#include "engine/expr/KeyVariant.h"
 
 constexpr int kCdxMaxKeyLength = 240;
 

@@ -5,8 +5,8 @@
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/DbfRecordView.h"
-#include "engine/ExpHandler.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpHandler.h"
+#include "engine/expr/ExpUserLink.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ExpTableAccess.h"
+#include "engine/expr/ExpTableAccess.h"
 
 class TDbfRecordFile;
 

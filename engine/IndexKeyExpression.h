@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/KeyVariant.h"
+#include "engine/expr/KeyVariant.h"
 
 class TIndexKeyExpression {
 public:

@@ -9,7 +9,7 @@
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfHeader.h"
 #include "engine/base/Exception.h"
-#include "engine/ExpHandler.h"
+#include "engine/expr/ExpHandler.h"
 #include "engine/IndexKeyExpression.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "engine/base/Exception.h"
-#include "engine/ExpHandler.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpHandler.h"
+#include "engine/expr/ExpUserLink.h"
 #include "store/FormulaVariables.h"
 #include "store/UDFRound.h"
-#include "tests/engine/FakeTable.h"
+#include "tests/engine/expr/FakeTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpUserLink.h"
 
 namespace {
 

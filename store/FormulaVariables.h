@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/ExpUserDefFieldVar.h"
+#include "engine/expr/ExpUserDefFieldVar.h"
 
 class TExpUserLink;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/ExpFunction.h"
-#include "engine/ExpRegistry.h"
+#include "engine/expr/ExpFunction.h"
+#include "engine/expr/ExpRegistry.h"
 
 double TUDFRound::Round(double value, int digits) {
     if (digits > 37) digits = 37;

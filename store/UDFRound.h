@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/ExpUserDefFunction.h"
+#include "engine/expr/ExpUserDefFunction.h"
 
 class TUDFRound : public TUserDefFunction {
 public:

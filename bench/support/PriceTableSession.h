@@ -10,7 +10,7 @@
 #include "engine/CdxIndexList.h"
 #include "engine/DbfIndexSource.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpUserLink.h"
 
 class TCdxTag;
 

@@ -8,7 +8,7 @@
 #include "engine/CdxKey.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfRecordView.h"
-#include "engine/ExpHandler.h"
+#include "engine/expr/ExpHandler.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfFieldCodec.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/ExpHandler.h"
+#include "engine/expr/ExpHandler.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "engine/DbfIndexSource.h"
 #include "engine/DbfRecordFile.h"
 #include "engine/base/Exception.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpUserLink.h"
 
 namespace fs = std::filesystem;
 

@@ -9,9 +9,9 @@
 #include "engine/CdxIndexList.h"
 #include "engine/CdxTag.h"
 #include "engine/DataSource.h"
-#include "engine/ExpFunction.h"
-#include "engine/ExpUserDefFunction.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpFunction.h"
+#include "engine/expr/ExpUserDefFunction.h"
+#include "engine/expr/ExpUserLink.h"
 #include "engine/TableHandler.h"
 
 namespace {

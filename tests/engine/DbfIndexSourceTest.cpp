@@ -14,7 +14,7 @@
 #include "engine/CdxTag.h"
 #include "engine/DbfIndexSource.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpUserLink.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/CdxIndexList.h"
 #include "engine/DbfIndexSource.h"
 #include "engine/DbfRecordFile.h"
-#include "engine/ExpUserLink.h"
+#include "engine/expr/ExpUserLink.h"
 
 struct TReliabilityTag {
     const char* name;

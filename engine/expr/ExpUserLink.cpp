@@ -1,0 +1,20 @@
+#include "engine/expr/ExpUserLink.h"
+
+#include "engine/expr/ExpFunctions.h"
+#include "engine/expr/ExpNames.h"
+#include "engine/expr/ExpTableAccess.h"
+#include "engine/expr/ExpTableField.h"
+
+TExpUserLink::TExpUserLink(const TExpTableAccess* table) : table_(table) {
+    if (table_ == nullptr) return;
+    translateASCII_ = table_->TranslateASCII();
+    const std::string tableName = ExpNormalName(table_->TableName());
+    for (int i = 0; i < table_->FieldCount(); ++i) {
+        const std::string field = ExpNormalName(table_->FieldName(i));
+        std::string names = field;
+        if (!tableName.empty()) names += ";" + tableName + "." + field;
+        AddVariable(std::make_shared<TExpTableField>(
+            names, i, table_->FieldType(i), table_->FieldWidth(i), table_->FieldDecimals(i)));
+    }
+    ExpAddTableFunctions(*this);
+}
