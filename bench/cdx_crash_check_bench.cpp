@@ -23,7 +23,7 @@
 #include "engine/CdxCleanClose.h"
 #include "engine/CdxIndexList.h"
 #include "engine/DbfIndexSource.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpUserLink.h"
 #include "support/BenchTables.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/CreateDbfDataSet.h"
-#include "engine/DbfFieldCodec.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfFieldCodec.h"
+#include "engine/table/DbfRecordFile.h"
 
 namespace {
 

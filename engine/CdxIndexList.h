@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/CdxCleanClose.h"
-#include "engine/RecordObserver.h"
+#include "engine/table/RecordObserver.h"
 
 class TCdxFile;
 class TCdxTag;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DbfBuilder.h"
+#include "engine/table/DbfBuilder.h"
 
 class TDbfDataSet;
 

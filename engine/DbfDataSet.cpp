@@ -11,7 +11,7 @@
 #include "engine/CdxTag.h"
 #include "engine/DataSource.h"
 #include "engine/text/DbfDate.h"
-#include "engine/DbfFieldCodec.h"
+#include "engine/table/DbfFieldCodec.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/text/DbfText.h"
 #include "engine/base/Exception.h"

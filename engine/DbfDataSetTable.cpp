@@ -8,7 +8,7 @@
 #include "engine/CdxKey.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfDataSet.h"
-#include "engine/DbfFieldCodec.h"
+#include "engine/table/DbfFieldCodec.h"
 #include "engine/base/Exception.h"
 #include "engine/text/FileNameCase.h"
 #include "engine/base/MessageFormat.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/DbfFieldCodec.h"
-#include "engine/DbfRecordFile.h"
-#include "engine/DbfRecordView.h"
+#include "engine/table/DbfFieldCodec.h"
+#include "engine/table/DbfRecordFile.h"
+#include "engine/table/DbfRecordView.h"
 #include "engine/expr/ExpHandler.h"
 #include "engine/expr/ExpUserLink.h"
 

@@ -37,9 +37,9 @@
 
 #include "engine/CdxIndexList.h"
 #include "engine/DbfIndexSource.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpUserLink.h"
-#include "engine/RecordObserver.h"
+#include "engine/table/RecordObserver.h"
 
 class TCdxTag;
 class TExpHandler;

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "engine/IndexKeyExpression.h"
 #include "engine/IndexRecordSource.h"
-#include "engine/RecordObserver.h"
+#include "engine/table/RecordObserver.h"
 
 class TBenchTable : public TIndexRecordSource {
 public:

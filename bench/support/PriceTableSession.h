@@ -9,7 +9,7 @@
 
 #include "engine/CdxIndexList.h"
 #include "engine/DbfIndexSource.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpUserLink.h"
 
 class TCdxTag;

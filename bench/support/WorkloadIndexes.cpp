@@ -7,7 +7,7 @@
 #include "engine/CdxChecker.h"
 #include "engine/CdxKey.h"
 #include "engine/CdxTag.h"
-#include "engine/DbfRecordView.h"
+#include "engine/table/DbfRecordView.h"
 #include "engine/expr/ExpHandler.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "bench/support/EngineWorkloads.h"
 #include "bench/support/PriceTableSession.h"
 #include "engine/CreateDbfDataSet.h"
-#include "engine/DbfFieldCodec.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfFieldCodec.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpHandler.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "engine/IndexKeyExpression.h"
 #include "engine/IndexRecordSource.h"
-#include "engine/RecordObserver.h"
+#include "engine/table/RecordObserver.h"
 
 struct TTestField {
     std::string name;

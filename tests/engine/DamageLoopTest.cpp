@@ -30,7 +30,7 @@
 #include "engine/CdxIndexList.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfIndexSource.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 #include "engine/expr/ExpUserLink.h"
 

@@ -5,7 +5,7 @@
 
 #include "tests/engine/DbfDataSetTestSupport.h"
 #include "engine/DataSource.h"
-#include "engine/DbfHeader.h"
+#include "engine/table/DbfHeader.h"
 #include "engine/FieldNumeric.h"
 #include "engine/TableHandler.h"
 

@@ -16,7 +16,7 @@
 
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfDataSet.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/text/DbfText.h"
 #include "engine/base/Exception.h"
 

@@ -13,7 +13,7 @@
 #include "engine/CdxIndexList.h"
 #include "engine/CdxTag.h"
 #include "engine/DbfIndexSource.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpUserLink.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "engine/CdxAddIndexTag.h"
 #include "engine/CdxFile.h"
 #include "engine/base/Exception.h"
-#include "engine/RecordObserver.h"
+#include "engine/table/RecordObserver.h"
 
 namespace {
 

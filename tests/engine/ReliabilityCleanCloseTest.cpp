@@ -18,7 +18,7 @@
 #include "engine/CdxCleanClose.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 
 namespace {

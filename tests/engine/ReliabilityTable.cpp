@@ -8,7 +8,7 @@
 #include "engine/CdxChecker.h"
 #include "engine/CdxFile.h"
 #include "engine/CdxTag.h"
-#include "engine/DbfBuilder.h"
+#include "engine/table/DbfBuilder.h"
 #include "engine/base/Exception.h"
 
 std::string TReliabilityTable::IndexFile(const std::string& tablePath) {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/engine/DbfTestSupport.h"
+#include "tests/engine/table/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/file/LockProtocol.h"
 
 namespace {

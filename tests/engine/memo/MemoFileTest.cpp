@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/engine/DbfTestSupport.h"
+#include "tests/engine/table/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/memo/MemoFile.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/engine/DbfTestSupport.h"
+#include "tests/engine/table/DbfTestSupport.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/text/DbfDate.h"
-#include "engine/DbfFieldCodec.h"
-#include "engine/DbfRecordFile.h"
-#include "engine/RecordObserver.h"
+#include "engine/table/DbfFieldCodec.h"
+#include "engine/table/DbfRecordFile.h"
+#include "engine/table/RecordObserver.h"
 
 namespace {
 

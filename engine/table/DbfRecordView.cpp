@@ -1,7 +1,7 @@
-#include "engine/DbfRecordView.h"
+#include "engine/table/DbfRecordView.h"
 
-#include "engine/DbfFieldCodec.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfFieldCodec.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DbfHeader.h"
+#include "engine/table/DbfHeader.h"
 
 #include "engine/base/ByteOrder.h"
 

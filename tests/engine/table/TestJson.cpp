@@ -1,4 +1,4 @@
-#include "tests/engine/TestJson.h"
+#include "tests/engine/table/TestJson.h"
 
 #include <charconv>
 #include <fstream>

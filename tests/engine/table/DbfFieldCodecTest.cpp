@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/DbfTestSupport.h"
+#include "tests/engine/table/DbfTestSupport.h"
 #include "engine/text/DbfDate.h"
-#include "engine/DbfFieldCodec.h"
+#include "engine/table/DbfFieldCodec.h"
 #include "engine/text/DbfText.h"
 
 namespace {

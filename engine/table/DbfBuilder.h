@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DbfField.h"
+#include "engine/table/DbfField.h"
 #include "engine/memo/MemoFile.h"
 
 // One line of a field list: NAME;T;LEN;DEC.

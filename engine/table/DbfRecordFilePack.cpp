@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "engine/file/DbfCipher.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
 

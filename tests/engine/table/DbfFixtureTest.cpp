@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "tests/engine/DbfTestSupport.h"
-#include "tests/engine/TestJson.h"
+#include "tests/engine/table/DbfTestSupport.h"
+#include "tests/engine/table/TestJson.h"
 #include "engine/text/DbfDate.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/text/DbfText.h"
 
 namespace {

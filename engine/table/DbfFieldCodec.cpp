@@ -1,4 +1,4 @@
-#include "engine/DbfFieldCodec.h"
+#include "engine/table/DbfFieldCodec.h"
 
 #include <cmath>
 #include <cstring>

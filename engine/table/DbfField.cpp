@@ -1,9 +1,9 @@
-#include "engine/DbfField.h"
+#include "engine/table/DbfField.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/DbfHeader.h"
+#include "engine/table/DbfHeader.h"
 
 void TDbfField::EncodeDescriptor(char* dst) const {
     std::memset(dst, 0, kDescriptorSize);

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "engine/file/DbfCipher.h"
-#include "engine/DbfFieldCodec.h"
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfFieldCodec.h"
+#include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 #include "engine/text/FileNameCase.h"
 #include "engine/base/MessageFormat.h"

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "engine/file/DbfCipher.h"
-#include "engine/DbfField.h"
-#include "engine/DbfHeader.h"
-#include "engine/DbfRecordView.h"
+#include "engine/table/DbfField.h"
+#include "engine/table/DbfHeader.h"
+#include "engine/table/DbfRecordView.h"
 #include "engine/file/DiskFile.h"
 #include "engine/file/LockProtocol.h"
 #include "engine/memo/MemoFile.h"

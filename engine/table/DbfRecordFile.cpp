@@ -1,4 +1,4 @@
-#include "engine/DbfRecordFile.h"
+#include "engine/table/DbfRecordFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,12 +8,12 @@
 
 #include "engine/text/AnsiText.h"
 #include "engine/file/DbfCipher.h"
-#include "engine/DbfFieldCodec.h"
+#include "engine/table/DbfFieldCodec.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"
 #include "engine/text/FileNameCase.h"
 #include "engine/base/MessageFormat.h"
-#include "engine/RecordObserver.h"
+#include "engine/table/RecordObserver.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "engine/DbfBuilder.h"
+#include "engine/table/DbfBuilder.h"
 
 #include "engine/text/AnsiText.h"
 #include "engine/text/DbfDate.h"
-#include "engine/DbfHeader.h"
+#include "engine/table/DbfHeader.h"
 #include "engine/file/DiskFile.h"
 #include "engine/base/Exception.h"
 #include "engine/text/FileNameCase.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DbfField.h"
+#include "engine/table/DbfField.h"
 
 // The field's bytes, in place.
 std::string_view GetFieldRaw(const TDbfField& field, const char* record);
