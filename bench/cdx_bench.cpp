@@ -19,12 +19,12 @@
 #include <random>
 #include <string>
 
-#include "engine/CdxAddIndexTag.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxIndexList.h"
-#include "engine/CdxKey.h"
-#include "engine/CdxKeySorter.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxAddIndexTag.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/CdxKey.h"
+#include "engine/index/CdxKeySorter.h"
+#include "engine/index/CdxTag.h"
 #include "support/CdxBenchTable.h"
 
 namespace fs = std::filesystem;

@@ -19,10 +19,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/CdxAddIndexTag.h"
-#include "engine/CdxCleanClose.h"
-#include "engine/CdxIndexList.h"
-#include "engine/DbfIndexSource.h"
+#include "engine/index/CdxAddIndexTag.h"
+#include "engine/index/CdxCleanClose.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/DbfIndexSource.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpUserLink.h"
 #include "support/BenchTables.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/CdxFile.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
 #include "engine/DataSource.h"
 #include "engine/text/DbfDate.h"
 #include "engine/table/DbfFieldCodec.h"

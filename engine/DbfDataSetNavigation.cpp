@@ -5,9 +5,9 @@
 #include <charconv>
 
 #include "engine/text/AnsiText.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxKey.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxKey.h"
+#include "engine/index/CdxTag.h"
 #include "engine/DataSource.h"
 #include "engine/DbfDataSet.h"
 #include "engine/text/DbfDate.h"

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "engine/CdxAddIndexTag.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxKey.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxAddIndexTag.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxKey.h"
+#include "engine/index/CdxTag.h"
 #include "engine/DbfDataSet.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/base/Exception.h"

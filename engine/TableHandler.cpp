@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <bit>
 
-#include "engine/CdxFile.h"
-#include "engine/CdxKey.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxKey.h"
+#include "engine/index/CdxTag.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/table/DbfHeader.h"
 #include "engine/base/Exception.h"
 #include "engine/expr/ExpHandler.h"
-#include "engine/IndexKeyExpression.h"
+#include "engine/index/IndexKeyExpression.h"
 
 namespace {
 

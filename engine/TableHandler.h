@@ -35,8 +35,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/CdxIndexList.h"
-#include "engine/DbfIndexSource.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/DbfIndexSource.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpUserLink.h"
 #include "engine/table/RecordObserver.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/CdxChecker.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
 #include "engine/base/Exception.h"
 
 namespace {

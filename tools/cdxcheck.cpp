@@ -16,11 +16,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/CdxChecker.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
 #include "engine/base/Exception.h"
-#include "engine/IndexKeyExpression.h"
+#include "engine/index/IndexKeyExpression.h"
 
 namespace {
 

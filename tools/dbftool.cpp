@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/CdxChecker.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxIndexList.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/CdxTag.h"
 #include "engine/CreateDbfDataSet.h"
 #include "engine/DbfDataSet.h"
 #include "engine/text/DbfDate.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/IndexKeyExpression.h"
-#include "engine/IndexRecordSource.h"
+#include "engine/index/IndexKeyExpression.h"
+#include "engine/index/IndexRecordSource.h"
 #include "engine/table/RecordObserver.h"
 
 class TBenchTable : public TIndexRecordSource {

@@ -11,8 +11,8 @@
 
 #include "bench/support/EngineWorkloads.h"
 #include "bench/support/PriceTableSession.h"
-#include "engine/CdxChecker.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxTag.h"
 #include "engine/DbfDataSet.h"
 #include "engine/TableHandler.h"
 #include "store/UDFRound.h"

@@ -7,7 +7,7 @@
 
 #include "bench/support/BenchTables.h"
 #include "bench/support/EngineWorkloads.h"
-#include "engine/CdxAddIndexTag.h"
+#include "engine/index/CdxAddIndexTag.h"
 #include "store/UDFRound.h"
 
 const TTagDefinition kNameTag{"NAME", "UPPER(NAME)", ""};

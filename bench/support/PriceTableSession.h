@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/CdxIndexList.h"
-#include "engine/DbfIndexSource.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/DbfIndexSource.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpUserLink.h"
 

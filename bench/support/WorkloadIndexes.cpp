@@ -4,9 +4,9 @@
 
 #include "bench/support/EngineWorkloads.h"
 #include "bench/support/PriceTableSession.h"
-#include "engine/CdxChecker.h"
-#include "engine/CdxKey.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxKey.h"
+#include "engine/index/CdxTag.h"
 #include "engine/table/DbfRecordView.h"
 #include "engine/expr/ExpHandler.h"
 

@@ -5,8 +5,8 @@
 
 #include "bench/support/EngineWorkloads.h"
 #include "bench/support/PriceTableSession.h"
-#include "engine/CdxChecker.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxTag.h"
 
 namespace {
 

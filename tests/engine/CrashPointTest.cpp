@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/index/CdxTestSupport.h"
 #include "tests/engine/ReliabilityTable.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include <map>
 #include <set>
 
-#include "tests/engine/CdxTestSupport.h"
-#include "engine/CdxChecker.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxIndexList.h"
-#include "engine/CdxTag.h"
-#include "engine/DbfIndexSource.h"
+#include "tests/engine/index/CdxTestSupport.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/CdxTag.h"
+#include "engine/index/DbfIndexSource.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 #include "engine/expr/ExpUserLink.h"

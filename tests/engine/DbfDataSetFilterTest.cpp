@@ -3,7 +3,7 @@
 // Lookup.
 
 #include "tests/engine/DbfDataSetTestSupport.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxTag.h"
 #include "engine/TableHandler.h"
 
 namespace {

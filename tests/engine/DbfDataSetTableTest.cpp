@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "tests/engine/DbfDataSetTestSupport.h"
-#include "engine/CdxChecker.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxIndexList.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/CdxTag.h"
 #include "engine/DataSource.h"
 #include "engine/expr/ExpFunction.h"
 #include "engine/expr/ExpUserDefFunction.h"

@@ -27,10 +27,10 @@
 #include <optional>
 #include <random>
 
-#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/index/CdxTestSupport.h"
 #include "tests/engine/ReliabilityTable.h"
-#include "engine/CdxAddIndexTag.h"
-#include "engine/CdxFile.h"
+#include "engine/index/CdxAddIndexTag.h"
+#include "engine/index/CdxFile.h"
 #include "engine/base/Exception.h"
 #include "engine/table/RecordObserver.h"
 

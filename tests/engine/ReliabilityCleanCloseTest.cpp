@@ -12,12 +12,12 @@
 #include <functional>
 #include <iterator>
 
-#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/index/CdxTestSupport.h"
 #include "tests/engine/ReliabilityTable.h"
-#include "engine/CdxAddIndexTag.h"
-#include "engine/CdxCleanClose.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxAddIndexTag.h"
+#include "engine/index/CdxCleanClose.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "engine/CdxAddIndexTag.h"
-#include "engine/CdxChecker.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxAddIndexTag.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
 #include "engine/table/DbfBuilder.h"
 #include "engine/base/Exception.h"
 

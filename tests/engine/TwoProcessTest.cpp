@@ -23,10 +23,10 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/engine/CdxTestSupport.h"
+#include "tests/engine/index/CdxTestSupport.h"
 #include "tests/engine/ReliabilityTable.h"
-#include "engine/CdxFile.h"
-#include "engine/CdxTag.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
 #include "engine/base/Exception.h"
 
 namespace {

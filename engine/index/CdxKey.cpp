@@ -1,0 +1,133 @@
+#include "engine/index/CdxKey.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+#include "engine/text/DbfDate.h"
+#include "engine/base/Exception.h"
+
+void CdxEncodeNumber(double value, char* out) {
+    if (value == 0) value = 0;  // -0 and 0 are one key
+    uint64_t bits = std::bit_cast<uint64_t>(value);
+    if (bits & 0x8000000000000000ull) {
+        bits = ~bits;
+    } else {
+        bits |= 0x8000000000000000ull;
+    }
+    for (int i = 7; i >= 0; --i) {
+        out[i] = static_cast<char>(bits & 0xFF);
+        bits >>= 8;
+    }
+}
+
+double CdxDecodeNumber(const char* key) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(key[i]);
+    if (bits & 0x8000000000000000ull) {
+        bits &= ~0x8000000000000000ull;
+    } else {
+        bits = ~bits;
+    }
+    return std::bit_cast<double>(bits);
+}
+
+namespace {
+
+[[noreturn]] void Mismatch() {
+    throw EDbfError("Variant types mismatch for compare");
+}
+
+void PutText(std::string_view text, int keyLength, std::string& out) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(keyLength));
+    out.assign(text.data(), n);
+    out.resize(static_cast<size_t>(keyLength), ' ');
+}
+
+void PutNumber(double value, int keyLength, std::string& out) {
+    out.assign(static_cast<size_t>(keyLength), '\0');
+    char bytes[8];
+    CdxEncodeNumber(value, bytes);
+    std::memcpy(out.data(), bytes, std::min(8, keyLength));
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+void CdxEncodeKey(const TKeyVariant& value, char keyType, int keyLength, std::string& out) {
+    keyType = CdxStoredKeyType(keyType);
+    switch (value.kind) {
+        case TKeyVariant::Kind::Empty:
+            out.assign(static_cast<size_t>(keyLength), CdxPadByte(keyType));
+            return;
+        case TKeyVariant::Kind::Text:
+            if (keyType != 'C') Mismatch();
+            PutText(value.text, keyLength, out);
+            return;
+        case TKeyVariant::Kind::Boolean:
+            if (keyType != 'C') Mismatch();
+            PutText(value.boolean ? "T" : "F", keyLength, out);
+            return;
+        case TKeyVariant::Kind::Number:
+            if (keyType == 'C') Mismatch();
+            PutNumber(value.number, keyLength, out);
+            return;
+        case TKeyVariant::Kind::Date:
+            if (keyType == 'C') Mismatch();
+            PutNumber(static_cast<double>(value.date), keyLength, out);
+            return;
+    }
+}
+
+std::string CdxSearchKey(std::string_view text, char keyType, int keyLength) {
+    keyType = CdxStoredKeyType(keyType);
+    std::string key;
+    if (keyType == 'C') {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+        key.assign(text.substr(0, static_cast<size_t>(keyLength)));
+        return key;
+    }
+    const std::string_view trimmed = TrimBlanks(text);
+    double number = 0;
+    if (keyType == 'N') {
+        std::string_view digits = trimmed;
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) number = 0;
+    } else {
+        int32_t julian = 0;
+        if (!TDbfDate::FromDtos(trimmed, julian) && !TDbfDate::FromShortDate(trimmed, julian)) {
+            julian = 0;
+        }
+        number = julian;
+    }
+    PutNumber(number, keyLength, key);
+    return key;
+}
+
+int CdxComparePrefix(const char* key, std::string_view search) {
+    if (search.empty()) return 0;
+    return std::memcmp(key, search.data(), search.size());
+}
+
+int CdxCompareFull(const char* key, int keyLength, char pad, std::string_view search) {
+    const int c = CdxComparePrefix(key, search);
+    if (c != 0) return c;
+    for (size_t i = search.size(); i < static_cast<size_t>(keyLength); ++i) {
+        if (key[i] != pad) return 1;
+    }
+    return 0;
+}
+
+int CdxCompareEntry(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB,
+                    int keyLength) {
+    const int c = std::memcmp(keyA, keyB, static_cast<size_t>(keyLength));
+    if (c != 0) return c;
+    return recA < recB ? -1 : (recA > recB ? 1 : 0);
+}

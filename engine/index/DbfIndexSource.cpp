@@ -1,0 +1,117 @@
+#include "engine/index/DbfIndexSource.h"
+
+#include <vector>
+
+#include "engine/table/DbfFieldCodec.h"
+#include "engine/table/DbfRecordFile.h"
+#include "engine/table/DbfRecordView.h"
+#include "engine/expr/ExpHandler.h"
+#include "engine/expr/ExpUserLink.h"
+
+namespace {
+
+class TDbfIndexKeyExpression : public TIndexKeyExpression {
+public:
+    TDbfIndexKeyExpression(TDbfRecordFile& table, const TExpUserLink& link,
+                           const std::string& keyExpression, const std::string& forExpression)
+        : table_(table), key_(&link, keyExpression) {
+        if (!forExpression.empty()) for_ = std::make_unique<TExpHandler>(&link, forExpression);
+        FixShape();
+    }
+
+    char KeyType() const override { return type_; }
+    int KeyLength() const override { return length_; }
+    bool HasFor() const override { return for_ != nullptr; }
+
+    bool ForResult(std::string_view record, int recNo) override {
+        if (!for_) return true;
+        TDbfRecordView view = ViewOf(record, recNo);
+        return for_->EvaluateBoolean(view);
+    }
+
+    void Key(std::string_view record, int recNo, TKeyVariant& key) override {
+        TDbfRecordView view = ViewOf(record, recNo);
+        key_.EvaluateKey(view, key);
+    }
+
+private:
+    TDbfRecordView ViewOf(std::string_view record, int recNo) {
+        // The view only reads; it needs a mutable pointer for its put operations.
+        TDbfRecordView view(table_, const_cast<char*>(record.data()));
+        view.SetRecNo(recNo);
+        return view;
+    }
+
+    void FixShape() {
+        std::vector<char> sample(static_cast<size_t>(table_.RecordLength()), ' ');
+        int recNo = 0;
+        if (table_.RecNo() >= 1 && table_.RecNo() <= table_.RecordCount() && !table_.Eof()) {
+            sample.assign(table_.Record(), table_.Record() + table_.RecordLength());
+            recNo = table_.RecNo();
+        } else if (table_.RecordCount() > 0) {
+            table_.ReadRecordInto(1, sample.data());
+            recNo = 1;
+        } else {
+            // A blank record as a new one starts: numbers 0, binary fields zero.
+            BlankRecordBuffer(table_.Fields().data(), table_.FieldCount(), sample.data(),
+                              table_.RecordLength());
+        }
+        TKeyVariant key;
+        Key(std::string_view(sample.data(), sample.size()), recNo, key);
+        switch (key.kind) {
+            case TKeyVariant::Kind::Text:
+                type_ = 'C';
+                length_ = static_cast<int>(key.text.size());
+                break;
+            case TKeyVariant::Kind::Boolean:
+                type_ = 'L';
+                length_ = 1;
+                break;
+            case TKeyVariant::Kind::Number:
+                type_ = 'N';
+                length_ = 8;
+                break;
+            case TKeyVariant::Kind::Date:
+                type_ = 'D';
+                length_ = 8;
+                break;
+            default:
+                type_ = 'C';
+                length_ = 10;
+                break;
+        }
+    }
+
+    TDbfRecordFile& table_;
+    TExpHandler key_;
+    std::unique_ptr<TExpHandler> for_;
+    char type_ = 'C';
+    int length_ = 10;
+};
+
+}  // namespace
+
+std::string TDbfIndexRecordSource::TableName() const {
+    return table_.TableName();
+}
+
+int TDbfIndexRecordSource::RecordCount() {
+    return table_.RecordCount();
+}
+
+void TDbfIndexRecordSource::ScanRecords(const std::function<void(int, std::string_view)>& visit) {
+    table_.ForEachRecord([&](int recNo, std::string_view record) {
+        visit(recNo, record);
+        return true;
+    });
+}
+
+void TDbfIndexRecordSource::ReadRecord(int recNo, std::string& record) {
+    record.resize(static_cast<size_t>(table_.RecordLength()));
+    table_.ReadRecordInto(recNo, record.data());
+}
+
+std::unique_ptr<TIndexKeyExpression> TDbfIndexKeyCompiler::Compile(
+    const std::string& keyExpression, const std::string& forExpression) {
+    return std::make_unique<TDbfIndexKeyExpression>(table_, link_, keyExpression, forExpression);
+}
