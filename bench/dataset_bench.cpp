@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "bench/support/BenchTables.h"
-#include "engine/DbfDataSet.h"
+#include "engine/data/DbfDataSet.h"
 #include "engine/expr/ExpHandler.h"
-#include "engine/TableHandler.h"
+#include "engine/data/TableHandler.h"
 #include "store/UDFRound.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "engine/CreateDbfDataSet.h"
+#include "engine/data/CreateDbfDataSet.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/table/DbfRecordFile.h"
 

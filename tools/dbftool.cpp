@@ -29,8 +29,8 @@
 #include "engine/index/CdxFile.h"
 #include "engine/index/CdxIndexList.h"
 #include "engine/index/CdxTag.h"
-#include "engine/CreateDbfDataSet.h"
-#include "engine/DbfDataSet.h"
+#include "engine/data/CreateDbfDataSet.h"
+#include "engine/data/DbfDataSet.h"
 #include "engine/text/DbfDate.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/text/DbfNumber.h"
@@ -41,7 +41,7 @@
 #include "engine/expr/ExpNumberFormat.h"
 #include "engine/text/FileNameCase.h"
 #include "engine/text/FloatFormat.h"
-#include "engine/TableHandler.h"
+#include "engine/data/TableHandler.h"
 #include "store/UDFRound.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include "bench/support/PriceTableSession.h"
 #include "engine/index/CdxChecker.h"
 #include "engine/index/CdxTag.h"
-#include "engine/DbfDataSet.h"
-#include "engine/TableHandler.h"
+#include "engine/data/DbfDataSet.h"
+#include "engine/data/TableHandler.h"
 #include "store/UDFRound.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "bench/support/BenchTables.h"
 #include "bench/support/EngineWorkloads.h"
 #include "bench/support/PriceTableSession.h"
-#include "engine/CreateDbfDataSet.h"
+#include "engine/data/CreateDbfDataSet.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/expr/ExpHandler.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/table/DbfTestSupport.h"
-#include "engine/CreateDbfDataSet.h"
+#include "engine/data/CreateDbfDataSet.h"
 #include "engine/file/DbfCipher.h"
 #include "engine/table/DbfRecordFile.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "tests/engine/table/DbfTestSupport.h"
-#include "engine/CreateDbfDataSet.h"
+#include "engine/data/CreateDbfDataSet.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/file/LockProtocol.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "tests/engine/table/DbfTestSupport.h"
-#include "engine/CreateDbfDataSet.h"
+#include "engine/data/CreateDbfDataSet.h"
 #include "engine/text/DbfDate.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/table/DbfRecordFile.h"
