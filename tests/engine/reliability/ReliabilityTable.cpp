@@ -1,4 +1,4 @@
-#include "tests/engine/ReliabilityTable.h"
+#include "tests/engine/reliability/ReliabilityTable.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "tests/engine/index/CdxTestSupport.h"
-#include "tests/engine/ReliabilityTable.h"
+#include "tests/engine/reliability/ReliabilityTable.h"
 #include "engine/index/CdxAddIndexTag.h"
 #include "engine/index/CdxCleanClose.h"
 #include "engine/index/CdxFile.h"

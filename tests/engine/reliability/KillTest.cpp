@@ -28,7 +28,7 @@
 #include <random>
 
 #include "tests/engine/index/CdxTestSupport.h"
-#include "tests/engine/ReliabilityTable.h"
+#include "tests/engine/reliability/ReliabilityTable.h"
 #include "engine/index/CdxAddIndexTag.h"
 #include "engine/index/CdxFile.h"
 #include "engine/base/Exception.h"

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "tests/engine/index/CdxTestSupport.h"
-#include "tests/engine/ReliabilityTable.h"
+#include "tests/engine/reliability/ReliabilityTable.h"
 #include "engine/index/CdxFile.h"
 #include "engine/index/CdxTag.h"
 #include "engine/base/Exception.h"

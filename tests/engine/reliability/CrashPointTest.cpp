@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "tests/engine/index/CdxTestSupport.h"
-#include "tests/engine/ReliabilityTable.h"
+#include "tests/engine/reliability/ReliabilityTable.h"
 #include "engine/index/CdxFile.h"
 #include "engine/index/CdxTag.h"
 
