@@ -1,0 +1,81 @@
+#pragma once
+// The four request kinds of the supplier's exchange script, and the
+// conditional, resuming download that every received file goes through:
+//
+//   GetFileInfo    kind 2: size and time of a server file ("not found" is no error)
+//   GetFile        kind 1: a server file from an offset into a stream
+//   GetFileIfNewer kinds 2 and 1: skips an unchanged file, resumes a broken one
+//   GetFolderList  kind 4: the names of a server folder
+//   PutFile        kind 3: uploads a local file
+//
+// One object is one connection attempt. Progress goes to the progress port
+// (0..100), status lines too; the cancel check runs after every chunk and
+// several times a second while waiting, and ends the operation with EAbort.
+// Every other failure raises Exception with the texts the user sees.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/ProgressPort.h"
+#include "exchange/ConnectionSettings.h"
+#include "exchange/ReplyParsing.h"
+
+class THttpConnection;
+
+class TExchangeProtocol {
+public:
+    // True when the user pressed Cancel.
+    using TCancelCheck = std::function<bool()>;
+
+    // Downloads are handled in pieces of this size (progress and cancel check
+    // after each), uploads are read and sent in pieces of UploadChunk.
+    static constexpr size_t DownloadChunk = 1024;
+    static constexpr size_t UploadChunk = 2048;
+    // The total that progress runs against when a reply has no Content-Length.
+    static constexpr int64_t ProgressFallbackTotal = 1024;
+    // A fetch may run this far past the size the file information announced
+    // (the file may grow a little meanwhile) before it counts as broken.
+    static constexpr int64_t OverrunMargin = 1 << 20;
+
+    TExchangeProtocol(const TConnectionSettings& settings, TProgressPort& progress,
+                      TCancelCheck cancelled);
+    ~TExchangeProtocol();
+
+    const TConnectionSettings& Settings() const { return settings_; }
+
+    TRemoteFileInfo GetFileInfo(const std::string& dir, const std::string& file);
+
+    // Writes the file from `offset` into the stream at that position. With
+    // maxBytes >= 0 a body longer than that fails as a broken transfer.
+    void GetFile(const std::string& dir, const std::string& file, int64_t offset, std::ostream& stream,
+                 int64_t maxBytes = -1);
+
+    // True when a transfer was made. The local file's time becomes the
+    // server's, also after a broken transfer, so that the next attempt resumes.
+    bool GetFileIfNewer(const std::string& dir, const std::string& statusText,
+                        const std::filesystem::path& localPath, const std::string& remoteName);
+
+    std::vector<std::string> GetFolderList(const std::string& dir);
+
+    void PutFile(const std::string& dir, const std::filesystem::path& localPath,
+                 const std::string& remoteName);
+
+    // The request target of a kind with its keys, e.g. Target("2&dir=", ...).
+    std::string Target(const std::string& kindPart) const;
+
+private:
+    void CancelCheck();
+    void Tick();
+    void Progress(int64_t done, int64_t total);
+
+    TConnectionSettings settings_;
+    TProgressPort& progress_;
+    TCancelCheck cancelled_;
+    std::unique_ptr<THttpConnection> http_;
+    int lastPercent_ = -1;
+};

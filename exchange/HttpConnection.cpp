@@ -1,0 +1,234 @@
+#include "exchange/HttpConnection.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <charconv>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The chain is still checked against the trusted store; only the validity
+// dates are not (a server whose certificate ran out keeps working, as before).
+CURLcode IgnoreCertificateDates(CURL*, void* sslContext, void*) {
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(context), X509_V_FLAG_NO_CHECK_TIME);
+    return CURLE_OK;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+struct THttpConnection::TTransfer {
+    const TBodySink* sink = nullptr;
+    const TBodySource* source = nullptr;
+    const TTick* tick = nullptr;
+    THttpOutcome outcome;
+    std::exception_ptr failure;
+};
+
+THttpConnection::THttpConnection(const TConnectionSettings& settings) : settings_(settings) {
+    GlobalInit();
+    curl_ = curl_easy_init();
+    if (!curl_) throw std::runtime_error("libcurl could not be initialised");
+}
+
+THttpConnection::~THttpConnection() { curl_easy_cleanup(curl_); }
+
+std::string THttpConnection::UrlOf(const std::string& target) const {
+    std::string url = settings_.secure ? "https://" : "http://";
+    url += settings_.host;
+    url += ':';
+    url += std::to_string(settings_.port);
+    if (target.empty() || target.front() != '/') url += '/';
+    url += target;
+    return url;
+}
+
+size_t THttpConnection::HeaderCallback(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<TTransfer*>(user);
+    const std::string_view line(data, size * count);
+    auto& o = t.outcome;
+    if (StartsWithNoCase(line, "HTTP/")) {
+        // A status line: "HTTP/1.1 404 Not Found". Interim replies (100) are
+        // followed by the final one, which overwrites them.
+        o.answered = false;
+        o.contentLength = -1;
+        const size_t first = line.find(' ');
+        if (first != std::string_view::npos) {
+            const std::string_view rest = line.substr(first + 1);
+            long status = 0;
+            std::from_chars(rest.data(), rest.data() + rest.size(), status);
+            o.status = status;
+            const size_t second = rest.find(' ');
+            o.statusText = second == std::string_view::npos ? std::string()
+                                                            : std::string(Trim(rest.substr(second + 1)));
+        }
+    } else if (StartsWithNoCase(line, "content-length:")) {
+        const std::string_view value = Trim(line.substr(15));
+        int64_t length = -1;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+        o.contentLength = (ec == std::errc() && end == value.data() + value.size()) ? length : -1;
+    } else if (Trim(line).empty() && o.status >= 200) {
+        o.answered = true;
+    }
+    return size * count;
+}
+
+size_t THttpConnection::WriteCallback(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    try {
+        if (!(*t.sink)(data, bytes, t.outcome)) {
+            t.outcome.stopped = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+    } catch (...) {
+        t.failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return bytes;
+}
+
+size_t THttpConnection::ReadCallback(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<TTransfer*>(user);
+    try {
+        return (*t.source)(data, size * count);
+    } catch (...) {
+        t.failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+int THttpConnection::ProgressCallback(void* user, int64_t, int64_t, int64_t, int64_t) {
+    auto& t = *static_cast<TTransfer*>(user);
+    try {
+        if (*t.tick) (*t.tick)();
+    } catch (...) {
+        t.failure = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
+THttpOutcome THttpConnection::Perform(TTransfer& transfer) {
+    CURL* c = curl_;
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Mirvak");
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings_.connectSeconds));
+    // A line that moves less than one byte a second for stallSeconds is dead;
+    // this also ends a server that takes the request and never answers.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.stallSeconds));
+    curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCallback);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    if (settings_.secure) {
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &IgnoreCertificateDates);
+        if (!settings_.trustFile.empty()) {
+            curl_easy_setopt(c, CURLOPT_CAINFO, settings_.trustFile.c_str());
+        }
+        if (!settings_.certificateFile.empty() && !settings_.keyFile.empty()) {
+            curl_easy_setopt(c, CURLOPT_SSLCERT, settings_.certificateFile.c_str());
+            curl_easy_setopt(c, CURLOPT_SSLKEY, settings_.keyFile.c_str());
+            if (!settings_.keyPassword.empty()) {
+                curl_easy_setopt(c, CURLOPT_KEYPASSWD, settings_.keyPassword.c_str());
+            }
+        }
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    const CURLcode code = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    if (transfer.failure) std::rethrow_exception(transfer.failure);
+    THttpOutcome outcome = transfer.outcome;
+    outcome.code = outcome.stopped ? 0 : static_cast<int>(code);
+    if (code != CURLE_OK) {
+        outcome.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
+    return outcome;
+}
+
+THttpOutcome THttpConnection::Get(const std::string& target, const TBodySink& sink, const TTick& tick) {
+    curl_easy_reset(curl_);
+    const std::string url = UrlOf(target);
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+    TTransfer transfer;
+    transfer.sink = &sink;
+    transfer.tick = &tick;
+    try {
+        THttpOutcome outcome = Perform(transfer);
+        curl_slist_free_all(headers);
+        return outcome;
+    } catch (...) {
+        curl_slist_free_all(headers);
+        throw;
+    }
+}
+
+THttpOutcome THttpConnection::Post(const std::string& target, int64_t size, const TBodySource& source,
+                                   const TBodySink& sink, const TTick& tick) {
+    curl_easy_reset(curl_);
+    const std::string url = UrlOf(target);
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &ReadCallback);
+    curl_slist* headers = nullptr;
+    // No Content-Type, and no "Expect: 100-continue" round trip.
+    headers = curl_slist_append(headers, "Content-Type:");
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+    TTransfer transfer;
+    transfer.sink = &sink;
+    transfer.source = &source;
+    transfer.tick = &tick;
+    curl_easy_setopt(curl_, CURLOPT_READDATA, &transfer);
+    try {
+        THttpOutcome outcome = Perform(transfer);
+        curl_slist_free_all(headers);
+        return outcome;
+    } catch (...) {
+        curl_slist_free_all(headers);
+        throw;
+    }
+}
