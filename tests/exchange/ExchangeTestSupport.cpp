@@ -1,0 +1,178 @@
+#include "ExchangeTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace exchange_test {
+namespace {
+
+const fs::path SourceTests = fs::path(MIRVAK_TEST_DATA).parent_path();
+const fs::path ServersDir = fs::path(MIRVAK_BINARY_DIR) / "tests" / "exchange_servers";
+
+bool ServersRunning() {
+    for (const char* name : {"plain", "secure"}) {
+        const fs::path pid = ServersDir / name / "run" / "nginx.pid";
+        std::ifstream in(pid);
+        long value = 0;
+        if (!(in >> value) || kill(static_cast<pid_t>(value), 0) != 0) return false;
+    }
+    return true;
+}
+
+// Run outside ctest (no fixture), the test process starts the servers itself
+// and stops them when it ends.
+void EnsureServers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (ServersRunning()) return;
+        const std::string script = (SourceTests / "exchange" / "servers.sh").string();
+        const std::string start = "'" + script + "' start '" + ServersDir.string() + "' >/dev/null";
+        if (std::system(start.c_str()) != 0) throw std::runtime_error("the reference servers did not start");
+        static const std::string stop = "'" + script + "' stop '" + ServersDir.string() + "' >/dev/null";
+        std::atexit([] { (void)std::system(stop.c_str()); });
+    });
+}
+
+}  // namespace
+
+fs::path ServerRoot(TServerKind kind) {
+    EnsureServers();
+    return ServersDir / (kind == TServerKind::Plain ? "plain" : "secure");
+}
+
+int ServerPort(TServerKind kind) {
+    std::ifstream in(ServerRoot(kind) / "run" / "port");
+    int port = 0;
+    in >> port;
+    return port;
+}
+
+fs::path ClientDataFolder() {
+    EnsureServers();
+    return ServersDir / "client";
+}
+
+TConnectionSettings ServerSettings(TServerKind kind, bool withCertificate, const std::string& user,
+                                   const std::string& password) {
+    TExchangeParams params;
+    params.httpHost = "127.0.0.1/mirvak";
+    params.httpName = user;
+    params.httpPass = password;
+    params.httpPort = ServerPort(kind);
+    params.httpRest = true;
+    params.httpSsl = kind == TServerKind::Secure;
+    TConnectionSettings s = MakeConnectionSettings(params, withCertificate ? ClientDataFolder() : fs::path());
+    if (kind == TServerKind::Secure) s.trustFile = ServerRoot(kind) / "ssl" / "server.crt";
+    s.connectSeconds = 5;
+    s.stallSeconds = 5;
+    return s;
+}
+
+fs::path ScratchFolder() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = fs::path(MIRVAK_BINARY_DIR) / "tests" / "exchange_work" /
+                         (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> ServerLog(TServerKind kind) {
+    std::ifstream in(ServerRoot(kind) / "exch.log", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TFaultServer::TFaultServer() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    log_ = fs::path(MIRVAK_BINARY_DIR) / "tests" / "exchange_work" /
+           (std::string(info->test_suite_name()) + "." + info->name() + ".requests.jsonl");
+    fs::create_directories(log_.parent_path());
+    fs::remove(log_);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const std::string script = (SourceTests / "exchange" / "fault_server.py").string();
+    const std::string logPath = log_.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        execlp("python3", "python3", script.c_str(), logPath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    stdinFd_ = in[1];
+    std::string line;
+    char ch = 0;
+    while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+    close(out[0]);
+    port_ = std::atoi(line.c_str());
+    if (port_ <= 0) throw std::runtime_error("the fault server did not start");
+}
+
+TFaultServer::~TFaultServer() {
+    close(stdinFd_);  // the server ends when its input closes
+    int status = 0;
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) return;
+        usleep(20000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+}
+
+TConnectionSettings TFaultServer::Settings(bool resume) const {
+    TExchangeParams params;
+    params.httpHost = "127.0.0.1";
+    params.httpName = "demo";
+    params.httpPass = "demo";
+    params.httpPort = port_;
+    params.httpRest = resume;
+    TConnectionSettings s = MakeConnectionSettings(params, {});
+    s.connectSeconds = 2;
+    s.stallSeconds = 2;
+    return s;
+}
+
+std::vector<std::string> TFaultServer::Requests() const {
+    std::ifstream in(log_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string FaultContent(int64_t start, int64_t end) {
+    std::string bytes;
+    for (int64_t i = start; i < end; ++i) bytes += static_cast<char>(i % 251);
+    return bytes;
+}
+
+}  // namespace exchange_test
