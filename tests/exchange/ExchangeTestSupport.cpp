@@ -20,7 +20,7 @@ const fs::path SourceTests = fs::path(MIRVAK_TEST_DATA).parent_path();
 const fs::path ServersDir = fs::path(MIRVAK_BINARY_DIR) / "tests" / "exchange_servers";
 
 bool ServersRunning() {
-    for (const char* name : {"plain", "secure"}) {
+    for (const char* name : {"plain", "secure", "expired"}) {
         const fs::path pid = ServersDir / name / "run" / "nginx.pid";
         std::ifstream in(pid);
         long value = 0;
@@ -47,7 +47,15 @@ void EnsureServers() {
 
 fs::path ServerRoot(TServerKind kind) {
     EnsureServers();
-    return ServersDir / (kind == TServerKind::Plain ? "plain" : "secure");
+    switch (kind) {
+        case TServerKind::Plain:
+            return ServersDir / "plain";
+        case TServerKind::Secure:
+            return ServersDir / "secure";
+        case TServerKind::Expired:
+            break;
+    }
+    return ServersDir / "expired";
 }
 
 int ServerPort(TServerKind kind) {
@@ -70,9 +78,9 @@ TConnectionSettings ServerSettings(TServerKind kind, bool withCertificate, const
     params.httpPass = password;
     params.httpPort = ServerPort(kind);
     params.httpRest = true;
-    params.httpSsl = kind == TServerKind::Secure;
+    params.httpSsl = kind != TServerKind::Plain;
     TConnectionSettings s = MakeConnectionSettings(params, withCertificate ? ClientDataFolder() : fs::path());
-    if (kind == TServerKind::Secure) s.trustFile = ServerRoot(kind) / "ssl" / "server.crt";
+    if (kind != TServerKind::Plain) s.trustFile = ServerRoot(kind) / "ssl" / "server.crt";
     s.connectSeconds = 5;
     s.stallSeconds = 5;
     return s;

@@ -14,7 +14,9 @@
 
 namespace exchange_test {
 
-enum class TServerKind { Plain, Secure };
+// Plain: HTTP. Secure: HTTPS requiring a client certificate. Expired: HTTPS
+// whose certificate ran out long ago and names another host.
+enum class TServerKind { Plain, Secure, Expired };
 
 // The root folder of a reference server (its demo user's files are under
 // users/demo); the servers are started when the fixture has not done it.

@@ -251,3 +251,15 @@ TEST(ReferenceServerHttps, AServerNotTrustedIsNotTalkedTo) {
     EXPECT_EQ(MessageOf([&] { p.GetFile("in", "data5000.bin", 0, stream); }),
               "Не удается открыть файл \"data5000.bin\".\rКод ошибки: 60");
 }
+
+TEST(ReferenceServerHttps, ANameOrDateMismatchIsLetThrough) {
+    // The chain is still checked (the certificate is trusted), only its host
+    // name and validity dates are not.
+    TScriptedPort port;
+    TExchangeProtocol p(ServerSettings(TServerKind::Expired, false), port, [] { return false; });
+    EXPECT_EQ(p.GetFileInfo("in", "data5000.bin").size, 5000);
+    TConnectionSettings untrusted = ServerSettings(TServerKind::Expired, false);
+    untrusted.trustFile = ServerRoot(TServerKind::Secure) / "ssl" / "server.crt";
+    TExchangeProtocol other(untrusted, port, [] { return false; });
+    EXPECT_FALSE(other.GetFileInfo("in", "data5000.bin").Found());
+}

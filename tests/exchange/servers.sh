@@ -2,6 +2,7 @@
 # The reference servers the exchange tests talk to, on free loopback ports:
 #   DIR/plain   HTTP
 #   DIR/secure  HTTPS asking for a client certificate (DIR/client/openssl holds one)
+#   DIR/expired HTTPS whose certificate ran out in 2001 and names another host
 # Each root serves the demo supplier plus the test files below, for the users
 # "demo"/"demo" and "a&b c"/"p&ss+w #%" (names that must travel encoded).
 # Usage: servers.sh start|stop DIR
@@ -36,21 +37,44 @@ CONF
   printf 'secret' >"$root/secret.txt"
 }
 
+# A self-signed certificate for wrong.example valid only in the year 2000.
+expired_certificate() {
+  local ssl="$1/ssl" work
+  mkdir -p "$ssl"
+  work="$(mktemp -d)"
+  printf '%s\n' '[ca]' 'default_ca = ca_default' '[ca_default]' 'database = index.txt' \
+    'new_certs_dir = .' 'serial = serial' 'default_md = sha256' 'policy = policy_any' \
+    '[policy_any]' 'commonName = supplied' '[v3]' 'basicConstraints = critical,CA:TRUE' >"$work/ca.cnf"
+  : >"$work/index.txt"
+  echo 01 >"$work/serial"
+  (cd "$work" &&
+    openssl req -new -newkey rsa:2048 -nodes -keyout "$ssl/server.key" -out server.csr \
+      -subj /CN=wrong.example 2>/dev/null &&
+    openssl ca -config ca.cnf -selfsign -keyfile "$ssl/server.key" -in server.csr -batch \
+      -startdate 20000101000000Z -enddate 20010101000000Z -extensions v3 -out "$ssl/server.crt" 2>/dev/null)
+  rm -rf "$work"
+}
+
 case "$action" in
   start)
     mkdir -p "$dir"
     "$script" stop "$dir/plain" >/dev/null 2>&1 || true
     "$script" stop "$dir/secure" >/dev/null 2>&1 || true
+    "$script" stop "$dir/expired" >/dev/null 2>&1 || true
     prepare "$dir/plain"
     prepare "$dir/secure"
+    prepare "$dir/expired"
+    expired_certificate "$dir/expired"
     rm -rf "$dir/client"
     "$script" client-cert "$dir/secure" "$dir/client" >/dev/null
     "$script" start "$dir/plain" --port "$(free_port)"
     "$script" start "$dir/secure" --port "$(free_port)" --https
+    "$script" start "$dir/expired" --port "$(free_port)" --https
     ;;
   stop)
     "$script" stop "$dir/plain" || true
     "$script" stop "$dir/secure" || true
+    "$script" stop "$dir/expired" || true
     ;;
   *) echo "usage: servers.sh start|stop DIR" >&2; exit 2 ;;
 esac
