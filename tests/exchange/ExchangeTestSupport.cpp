@@ -16,6 +16,13 @@ namespace fs = std::filesystem;
 namespace exchange_test {
 namespace {
 
+// The tests talk to 127.0.0.1 directly, whatever proxy the environment names.
+const bool noProxy = [] {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    return true;
+}();
+
 const fs::path SourceTests = fs::path(MIRVAK_TEST_DATA).parent_path();
 const fs::path ServersDir = fs::path(MIRVAK_BINARY_DIR) / "tests" / "exchange_servers";
 

@@ -215,3 +215,21 @@ TEST_F(FaultServer, NoServerAtAll) {
     EXPECT_EQ(MessageOf([&] { p.PutFile("out", folder / "f", "f"); }),
               "Не послать запрос HttpSendRequestEx.\rКод ошибки: 7");
 }
+
+TEST_F(FaultServer, TheProxyOfTheEnvironmentIsUsed) {
+    // The fault server stands in as the proxy: the request for a host that
+    // does not exist reaches it with the whole address in its target.
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(server.Port());
+    setenv("http_proxy", proxy.c_str(), 1);
+    TConnectionSettings settings = server.Settings();
+    settings.host = "supplier.invalid";
+    settings.port = 80;
+    TExchangeProtocol p(settings, port, [] { return false; });
+    const auto size = p.GetFileInfo("in", "grouped").size;
+    unsetenv("http_proxy");
+    EXPECT_EQ(size, 1234567);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("\"target\": \"http://supplier.invalid/exch.php?user=demo"), std::string::npos)
+        << requests[0];
+}
