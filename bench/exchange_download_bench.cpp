@@ -161,6 +161,7 @@ void BM_CutAndResume(benchmark::State& state) {
     const double serverBefore = ServerCpuSeconds(Server(https).root);
     for (auto _ : state) {
         fs::remove(local);
+        progress.last = 0;
         TExchangeProtocol cut(Settings(https, true), progress, [&] { return progress.last >= 60; });
         try {
             cut.GetFileIfNewer("in", "", local, "big.bin");
