@@ -10,3 +10,8 @@ if(TARGET exchange)
   set_tests_properties(supplier_servers_start PROPERTIES FIXTURES_SETUP supplier_servers TIMEOUT 60)
   set_tests_properties(supplier_servers_stop PROPERTIES FIXTURES_CLEANUP supplier_servers TIMEOUT 60)
 endif()
+
+# The server script itself: usage, status, a port already taken, the demo.
+add_test(NAME supplier_server_script
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/exchange/script_test.sh ${CMAKE_BINARY_DIR}/tests/supplier_server_script)
+set_tests_properties(supplier_server_script PROPERTIES TIMEOUT 60)
