@@ -210,9 +210,13 @@ function exch_list(string $folder): void
 $exchConfig = exch_load_config();
 if (isset($exchConfig['timezone'])) {
     date_default_timezone_set($exchConfig['timezone']);
-} elseif (is_link('/etc/localtime')) {
-    // The machine's own zone, so that file times read as the local clock does.
-    $zone = preg_replace('#^.*zoneinfo/#', '', (string)readlink('/etc/localtime'));
+} else {
+    // The machine's own zone (TZ, else /etc/localtime), so that file times
+    // read as the local clock does.
+    $zone = ltrim((string)getenv('TZ'), ':');
+    if ($zone === '' && is_link('/etc/localtime')) {
+        $zone = preg_replace('#^.*zoneinfo/#', '', (string)readlink('/etc/localtime'));
+    }
     if ($zone !== '' && in_array($zone, timezone_identifiers_list(), true)) {
         date_default_timezone_set($zone);
     }

@@ -44,7 +44,10 @@ python3 -c 'import socket, sys, time
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(1); time.sleep(30)' "$port" &
 holder=$!
-sleep 0.3
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.05
+done
 expect_exit 1 "$script" start "$work/root" --port "$port"
 expect_exit 3 "$script" status "$work/root"
 [ ! -f "$work/root/run/php-fpm.pid" ] || { echo "FAIL: PHP-FPM left running"; failures=$((failures + 1)); }
