@@ -54,7 +54,9 @@ int FreePort() {
     return ntohs(address.sin_port);
 }
 
-int Run(const std::string& command) { return std::system(command.c_str()); }
+int Run(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 struct TServer {
     fs::path root;
@@ -108,11 +110,13 @@ const TServer& Server(bool https) {
             Run("head -c " + std::to_string(kFileSize) + " /dev/urandom > '" + big.string() + "'");
             s.port = FreePort();
             const std::string start = "'" + kScript + "' start '" + s.root.string() + "' --port " +
-                                      std::to_string(s.port) + (i ? " --https" : "") + " >/dev/null";
+                                      std::to_string(s.port) + (i ? " --https" : "") +
+                                      " >/dev/null";
             if (Run(start) != 0) throw std::runtime_error("the server did not start");
         }
         std::atexit([] {
-            for (const TServer& s : servers) Run("'" + kScript + "' stop '" + s.root.string() + "' >/dev/null 2>&1");
+            for (const TServer& s : servers)
+                Run("'" + kScript + "' stop '" + s.root.string() + "' >/dev/null 2>&1");
         });
     }
     return servers[https ? 1 : 0];
@@ -134,7 +138,8 @@ TConnectionSettings Settings(bool https, bool resume) {
 
 void Report(benchmark::State& state, bool https, double serverCpu) {
     state.SetBytesProcessed(state.iterations() * kFileSize);
-    const double megabytes = static_cast<double>(state.iterations() * kFileSize) / (1024.0 * 1024.0);
+    const double megabytes =
+        static_cast<double>(state.iterations() * kFileSize) / (1024.0 * 1024.0);
     state.counters["server_cpu_ms_per_MB"] = serverCpu * 1000.0 / megabytes;
     state.SetLabel(https ? "https" : "http");
 }
@@ -181,6 +186,11 @@ void BM_CutAndResume(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Download)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_CutAndResume)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_CutAndResume)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 BENCHMARK_MAIN();

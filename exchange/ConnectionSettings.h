@@ -12,18 +12,18 @@
 
 // The connection values as the PARAMS record holds them (UTF-8 in memory).
 struct TExchangeParams {
-    std::string httpHost;      // HTTP_HOST: "server" or "server/path/to/script"
-    std::string httpName;      // HTTP_NAME
-    std::string httpPass;      // HTTP_PASS
-    int httpPort = 80;         // HTTP_PORT
-    bool httpRest = false;     // HTTP_REST: skip unchanged files, resume broken ones
-    bool httpSsl = false;      // HTTP_SSL: HTTPS
-    std::string sslPassword;   // SSL_PAS: pass phrase of the client key
+    std::string httpHost;     // HTTP_HOST: "server" or "server/path/to/script"
+    std::string httpName;     // HTTP_NAME
+    std::string httpPass;     // HTTP_PASS
+    int httpPort = 80;        // HTTP_PORT
+    bool httpRest = false;    // HTTP_REST: skip unchanged files, resume broken ones
+    bool httpSsl = false;     // HTTP_SSL: HTTPS
+    std::string sslPassword;  // SSL_PAS: pass phrase of the client key
 };
 
 struct TConnectionSettings {
-    std::string host;          // before the first "/", trimmed
-    std::string path;          // from the first "/", trimmed, ending in "/"; may be empty
+    std::string host;  // before the first "/", trimmed
+    std::string path;  // from the first "/", trimmed, ending in "/"; may be empty
     std::string user;
     std::string password;
     uint16_t port = 80;

@@ -26,19 +26,25 @@ constexpr size_t FolderListLimit = 16 * 1024 * 1024;
 constexpr size_t InfoReplyLimit = 1024;
 constexpr size_t UploadReplyLimit = 256;
 
-std::string WithCode(const std::string& text, int code) { return text + "\rКод ошибки: " + std::to_string(code); }
+std::string WithCode(const std::string& text, int code) {
+    return text + "\rКод ошибки: " + std::to_string(code);
+}
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 // libcurl failures that happen before anything is sent: the request itself
 // could not be made.
 bool RequestNotMade(int code) {
-    return code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_FAILED_INIT || code == CURLE_URL_MALFORMAT ||
-           code == CURLE_OUT_OF_MEMORY;
+    return code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_FAILED_INIT ||
+           code == CURLE_URL_MALFORMAT || code == CURLE_OUT_OF_MEMORY;
 }
 
 // Server texts (status line, bodies) are Windows-1251 bytes.
-std::string ServerText(std::string_view bytes) { return Cp1251ToUtf8(bytes); }
+std::string ServerText(std::string_view bytes) {
+    return Cp1251ToUtf8(bytes);
+}
 
 std::string BrokenTransfer(const std::string& file, int code) {
     return WithCode("Передача файла " + Quoted(file) + " прервана.", code);
@@ -79,7 +85,8 @@ void TExchangeProtocol::Progress(int64_t done, int64_t total) {
 
 TRemoteFileInfo TExchangeProtocol::GetFileInfo(const std::string& dir, const std::string& file) {
     TRemoteFileInfo info;
-    const std::string target = Target("2&dir=" + EncodeQueryValue(dir) + "&file=" + EncodeQueryValue(file));
+    const std::string target =
+        Target("2&dir=" + EncodeQueryValue(dir) + "&file=" + EncodeQueryValue(file));
     std::string reply;
     const auto sink = [&](const char* data, size_t size, const THttpOutcome& o) {
         if (o.status != 200) return true;  // the body of an error page is not needed
@@ -107,8 +114,9 @@ void TExchangeProtocol::GetFile(const std::string& dir, const std::string& file,
                                 std::ostream& stream, int64_t maxBytes) {
     lastPercent_ = -1;
     Progress(0, 1);
-    const std::string target = Target("1&dir=" + EncodeQueryValue(dir) + "&file=" + EncodeQueryValue(file) +
-                                      "&pos=" + std::to_string(offset));
+    const std::string target =
+        Target("1&dir=" + EncodeQueryValue(dir) + "&file=" + EncodeQueryValue(file) +
+               "&pos=" + std::to_string(offset));
     stream.seekp(offset);
     if (!stream) RaiseOSError(EIO);
     int64_t received = 0;
@@ -117,7 +125,8 @@ void TExchangeProtocol::GetFile(const std::string& dir, const std::string& file,
     std::string errorBody;
     const auto sink = [&](const char* data, size_t size, const THttpOutcome& o) {
         // The total is the whole file: the offset plus what the reply carries.
-        const int64_t total = o.contentLength > 0 ? offset + o.contentLength : ProgressFallbackTotal;
+        const int64_t total =
+            o.contentLength > 0 ? offset + o.contentLength : ProgressFallbackTotal;
         if (!started) {
             started = true;
             Progress(offset, total);
@@ -129,7 +138,8 @@ void TExchangeProtocol::GetFile(const std::string& dir, const std::string& file,
                     overrun = true;
                     return false;
                 }
-                if (!stream.write(data, static_cast<std::streamsize>(piece))) RaiseOSError(errno ? errno : EIO);
+                if (!stream.write(data, static_cast<std::streamsize>(piece)))
+                    RaiseOSError(errno ? errno : EIO);
             } else if (errorBody.size() < ErrorBodyLimit) {
                 errorBody.append(data, std::min(piece, ErrorBodyLimit - errorBody.size()));
             }
@@ -142,8 +152,10 @@ void TExchangeProtocol::GetFile(const std::string& dir, const std::string& file,
         return true;
     };
     const THttpOutcome o = http_->Get(target, sink, [this] { Tick(); });
-    if (RequestNotMade(o.code)) throw Exception(WithCode("Не удается запросить файл " + Quoted(file) + ".", o.code));
-    if (!o.answered) throw Exception(WithCode("Не удается открыть файл " + Quoted(file) + ".", o.code));
+    if (RequestNotMade(o.code))
+        throw Exception(WithCode("Не удается запросить файл " + Quoted(file) + ".", o.code));
+    if (!o.answered)
+        throw Exception(WithCode("Не удается открыть файл " + Quoted(file) + ".", o.code));
     if (o.status != 200) {
         throw Exception("Ошибка: " + ServerText(o.statusText) + "\r" + ServerText(errorBody));
     }
@@ -156,7 +168,8 @@ void TExchangeProtocol::GetFile(const std::string& dir, const std::string& file,
 }
 
 bool TExchangeProtocol::GetFileIfNewer(const std::string& dir, const std::string& statusText,
-                                       const std::filesystem::path& localPath, const std::string& remoteName) {
+                                       const std::filesystem::path& localPath,
+                                       const std::string& remoteName) {
     const TRemoteFileInfo info = GetFileInfo(dir, remoteName);
     const std::filesystem::path path = ResolveFileName(localPath);
     int64_t offset = 0;
@@ -164,7 +177,8 @@ bool TExchangeProtocol::GetFileIfNewer(const std::string& dir, const std::string
         const int64_t localSize = FileSizeOf(path);
         if (localSize >= 0) {
             const TDateTime localTime = FileDateOf(path);
-            if (localTime >= info.time - TimeTolerance && info.size >= localSize) offset = localSize;
+            if (localTime >= info.time - TimeTolerance && info.size >= localSize)
+                offset = localSize;
         }
         if (info.size == offset) return false;
     }
@@ -215,11 +229,15 @@ std::vector<std::string> TExchangeProtocol::GetFolderList(const std::string& dir
     };
     const THttpOutcome o = http_->Get(target, sink, [this] { Tick(); });
     if (RequestNotMade(o.code)) throw Exception(WithCode("Не удается послать запрос.", o.code));
-    if (!o.answered) throw Exception(WithCode("Не удается прочитать папку " + Quoted(dir) + ".", o.code));
+    if (!o.answered)
+        throw Exception(WithCode("Не удается прочитать папку " + Quoted(dir) + ".", o.code));
     if (o.status != 200) throw Exception("Ошибка: " + ServerText(o.statusText));
     // A list cut short could end in half a name: no list is better.
-    if (tooLong) throw Exception(WithCode("Не удается прочитать папку " + Quoted(dir) + ".", CURLE_FILESIZE_EXCEEDED));
-    if (o.code != 0) throw Exception(WithCode("Не удается прочитать папку " + Quoted(dir) + ".", o.code));
+    if (tooLong)
+        throw Exception(
+            WithCode("Не удается прочитать папку " + Quoted(dir) + ".", CURLE_FILESIZE_EXCEEDED));
+    if (o.code != 0)
+        throw Exception(WithCode("Не удается прочитать папку " + Quoted(dir) + ".", o.code));
     return ParseFolderList(body);
 }
 
@@ -237,8 +255,8 @@ void TExchangeProtocol::PutFile(const std::string& dir, const std::filesystem::p
     int64_t sent = 0;
     const auto source = [&](char* buffer, size_t room) -> size_t {
         const int64_t left = size - sent;
-        const size_t want = static_cast<size_t>(std::min<int64_t>({left, static_cast<int64_t>(room),
-                                                                    static_cast<int64_t>(UploadChunk)}));
+        const size_t want = static_cast<size_t>(std::min<int64_t>(
+            {left, static_cast<int64_t>(room), static_cast<int64_t>(UploadChunk)}));
         if (want == 0) return 0;
         file.read(buffer, static_cast<std::streamsize>(want));
         const auto got = static_cast<size_t>(file.gcount());
@@ -254,13 +272,16 @@ void TExchangeProtocol::PutFile(const std::string& dir, const std::filesystem::p
     };
     const THttpOutcome o = http_->Post(target, size, source, sink, [this] { Tick(); });
     file.close();
-    if (RequestNotMade(o.code)) throw Exception(WithCode("Не удается сформировать запрос .", o.code));
-    if (!o.answered && sent == 0) throw Exception(WithCode("Не послать запрос HttpSendRequestEx.", o.code));
+    if (RequestNotMade(o.code))
+        throw Exception(WithCode("Не удается сформировать запрос .", o.code));
+    if (!o.answered && sent == 0)
+        throw Exception(WithCode("Не послать запрос HttpSendRequestEx.", o.code));
     int64_t count = -1;
     const bool counted = o.answered && ParseByteCount(reply, count);
     if (o.status != 200 || !counted || count != size) {
-        throw Exception("Не удалось отправить файл:" + localPath.string() + "\r\n" + ServerText(o.statusText) +
-                        "(" + std::to_string(o.status) + ")" + "\r" + ServerText(reply));
+        throw Exception("Не удалось отправить файл:" + localPath.string() + "\r\n" +
+                        ServerText(o.statusText) + "(" + std::to_string(o.status) + ")" + "\r" +
+                        ServerText(reply));
     }
     lastPercent_ = -1;
     Progress(0, 1);

@@ -52,8 +52,8 @@ public:
 
     // Writes the file from `offset` into the stream at that position. With
     // maxBytes >= 0 a body longer than that fails as a broken transfer.
-    void GetFile(const std::string& dir, const std::string& file, int64_t offset, std::ostream& stream,
-                 int64_t maxBytes = -1);
+    void GetFile(const std::string& dir, const std::string& file, int64_t offset,
+                 std::ostream& stream, int64_t maxBytes = -1);
 
     // True when a transfer was made. The local file's time becomes the
     // server's, also after a broken transfer, so that the next attempt resumes.

@@ -57,7 +57,9 @@ THttpConnection::THttpConnection(const TConnectionSettings& settings) : settings
     if (!curl_) throw std::runtime_error("libcurl could not be initialised");
 }
 
-THttpConnection::~THttpConnection() { curl_easy_cleanup(curl_); }
+THttpConnection::~THttpConnection() {
+    curl_easy_cleanup(curl_);
+}
 
 std::string THttpConnection::UrlOf(const std::string& target) const {
     std::string url = settings_.secure ? "https://" : "http://";
@@ -85,8 +87,9 @@ size_t THttpConnection::HeaderCallback(char* data, size_t size, size_t count, vo
             std::from_chars(rest.data(), rest.data() + rest.size(), status);
             o.status = status;
             const size_t second = rest.find(' ');
-            o.statusText = second == std::string_view::npos ? std::string()
-                                                            : std::string(Trim(rest.substr(second + 1)));
+            o.statusText = second == std::string_view::npos
+                               ? std::string()
+                               : std::string(Trim(rest.substr(second + 1)));
         }
     } else if (StartsWithNoCase(line, "content-length:")) {
         const std::string_view value = Trim(line.substr(15));
@@ -184,7 +187,8 @@ THttpOutcome THttpConnection::Perform(TTransfer& transfer) {
     return outcome;
 }
 
-THttpOutcome THttpConnection::Get(const std::string& target, const TBodySink& sink, const TTick& tick) {
+THttpOutcome THttpConnection::Get(const std::string& target, const TBodySink& sink,
+                                  const TTick& tick) {
     curl_easy_reset(curl_);
     const std::string url = UrlOf(target);
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
@@ -206,8 +210,9 @@ THttpOutcome THttpConnection::Get(const std::string& target, const TBodySink& si
     }
 }
 
-THttpOutcome THttpConnection::Post(const std::string& target, int64_t size, const TBodySource& source,
-                                   const TBodySink& sink, const TTick& tick) {
+THttpOutcome THttpConnection::Post(const std::string& target, int64_t size,
+                                   const TBodySource& source, const TBodySink& sink,
+                                   const TTick& tick) {
     curl_easy_reset(curl_);
     const std::string url = UrlOf(target);
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool IsTrimmed(char ch) { return static_cast<unsigned char>(ch) <= 0x20; }
+bool IsTrimmed(char ch) {
+    return static_cast<unsigned char>(ch) <= 0x20;
+}
 
 // Reads an unsigned decimal field of 1..maxDigits digits at `at`.
 bool ReadNumber(std::string_view text, size_t& at, size_t maxDigits, int& value) {

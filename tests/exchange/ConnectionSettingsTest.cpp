@@ -1,8 +1,7 @@
-#include "exchange/ConnectionSettings.h"
-
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
+#include "exchange/ConnectionSettings.h"
 
 using namespace exchange_test;
 
@@ -27,7 +26,8 @@ TEST(ConnectionSettings, HostAndPathSplitAtTheFirstSlash) {
         const TConnectionSettings s = MakeConnectionSettings(params, {});
         EXPECT_EQ(s.host, c.host) << c.httpHost;
         EXPECT_EQ(s.path, c.path) << c.httpHost;
-        EXPECT_EQ(s.requestPrefix, std::string(c.path) + "exch.php?user=u&pass=p&sect=") << c.httpHost;
+        EXPECT_EQ(s.requestPrefix, std::string(c.path) + "exch.php?user=u&pass=p&sect=")
+            << c.httpHost;
     }
 }
 
@@ -53,7 +53,8 @@ TEST(ConnectionSettings, QueryValuesAreEncodedAsWindows1251) {
     params.httpHost = "h/p";
     params.httpName = "a&b c";
     params.httpPass = "p&ss";
-    EXPECT_EQ(MakeConnectionSettings(params, {}).requestPrefix, "/p/exch.php?user=a%26b%20c&pass=p%26ss&sect=");
+    EXPECT_EQ(MakeConnectionSettings(params, {}).requestPrefix,
+              "/p/exch.php?user=a%26b%20c&pass=p%26ss&sect=");
 }
 
 TEST(ConnectionSettings, ClientCertificateOnlyWhenKeyAndCertificateExist) {

@@ -44,8 +44,10 @@ void EnsureServers() {
         if (ServersRunning()) return;
         const std::string script = (SourceTests / "exchange" / "servers.sh").string();
         const std::string start = "'" + script + "' start '" + ServersDir.string() + "' >/dev/null";
-        if (std::system(start.c_str()) != 0) throw std::runtime_error("the reference servers did not start");
-        static const std::string stop = "'" + script + "' stop '" + ServersDir.string() + "' >/dev/null";
+        if (std::system(start.c_str()) != 0)
+            throw std::runtime_error("the reference servers did not start");
+        static const std::string stop =
+            "'" + script + "' stop '" + ServersDir.string() + "' >/dev/null";
         std::atexit([] { (void)std::system(stop.c_str()); });
     });
 }
@@ -86,7 +88,8 @@ TConnectionSettings ServerSettings(TServerKind kind, bool withCertificate, const
     params.httpPort = ServerPort(kind);
     params.httpRest = true;
     params.httpSsl = kind != TServerKind::Plain;
-    TConnectionSettings s = MakeConnectionSettings(params, withCertificate ? ClientDataFolder() : fs::path());
+    TConnectionSettings s =
+        MakeConnectionSettings(params, withCertificate ? ClientDataFolder() : fs::path());
     if (kind != TServerKind::Plain) s.trustFile = ServerRoot(kind) / "ssl" / "server.crt";
     s.connectSeconds = 5;
     s.stallSeconds = 5;

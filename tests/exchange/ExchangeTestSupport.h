@@ -29,7 +29,8 @@ std::filesystem::path ClientDataFolder();
 // the server's own certificate and presents the client certificate when
 // withCertificate is set.
 TConnectionSettings ServerSettings(TServerKind kind, bool withCertificate = true,
-                                   const std::string& user = "demo", const std::string& password = "demo");
+                                   const std::string& user = "demo",
+                                   const std::string& password = "demo");
 
 // A fresh empty folder for the running test.
 std::filesystem::path ScratchFolder();

@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TDateTime ServerTime() { return EncodeDate(2006, 3, 5) + EncodeTime(17, 45, 10); }
+TDateTime ServerTime() {
+    return EncodeDate(2006, 3, 5) + EncodeTime(17, 45, 10);
+}
 
 std::string MessageOf(const std::function<void()>& action) {
     try {
@@ -31,7 +33,9 @@ std::string MessageOf(const std::function<void()>& action) {
     return "<no failure>";
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 class FaultServer : public testing::Test {
 protected:
@@ -72,10 +76,12 @@ TEST_F(FaultServer, RequestsCarryNoCacheHeadersAndUploadsNoContentType) {
     p.PutFile("orders", folder / "up.bin", "count");
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_NE(requests[0].find("\"cache-control\": \"no-cache\""), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find("\"cache-control\": \"no-cache\""), std::string::npos)
+        << requests[0];
     EXPECT_NE(requests[0].find("\"pragma\": \"no-cache\""), std::string::npos) << requests[0];
     EXPECT_NE(requests[0].find("\"user-agent\": \"Mirvak\""), std::string::npos) << requests[0];
-    EXPECT_NE(requests[0].find("\"target\": \"/exch.php?user=demo&pass=demo&sect=2&dir=in&file=grouped\""),
+    EXPECT_NE(requests[0].find(
+                  "\"target\": \"/exch.php?user=demo&pass=demo&sect=2&dir=in&file=grouped\""),
               std::string::npos)
         << requests[0];
     EXPECT_NE(requests[1].find("\"method\": \"POST\""), std::string::npos) << requests[1];
@@ -103,7 +109,8 @@ TEST_F(FaultServer, BrokenFetchesAreNeverComplete) {
         auto p = Protocol();
         const auto local = folder / c.file;
         const auto started = std::chrono::steady_clock::now();
-        const std::string message = MessageOf([&] { p.GetFileIfNewer("in", "status", local, c.file); });
+        const std::string message =
+            MessageOf([&] { p.GetFileIfNewer("in", "status", local, c.file); });
         EXPECT_TRUE(StartsWith(message, c.message)) << c.file << ": " << message;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.file;
         // What arrived stays as a part, stamped with the server's time so the
@@ -124,7 +131,8 @@ TEST_F(FaultServer, ABrokenTransferIsResumedFromItsSize) {
     EXPECT_TRUE(p.GetFileIfNewer("in", "status", local, "resume"));
     EXPECT_EQ(ReadFile(local), FaultContent(0, 5000));
     const auto requests = server.Requests();
-    EXPECT_NE(requests.back().find("sect=1&dir=in&file=resume&pos=2000"), std::string::npos) << requests.back();
+    EXPECT_NE(requests.back().find("sect=1&dir=in&file=resume&pos=2000"), std::string::npos)
+        << requests.back();
     // Complete and unchanged now: nothing more is fetched.
     EXPECT_FALSE(p.GetFileIfNewer("in", "status", local, "resume"));
     EXPECT_EQ(server.Requests().size(), requests.size() + 1);
@@ -183,7 +191,8 @@ TEST_F(FaultServer, FolderLists) {
     EXPECT_EQ(p.GetFolderList("blanks"), (std::vector<std::string>{"a.zip", "b.zip", "c.rar"}));
     EXPECT_TRUE(p.GetFolderList("empty").empty());
     EXPECT_EQ(MessageOf([&] { p.GetFolderList("err500"); }), "Ошибка: Internal Server Error");
-    EXPECT_TRUE(StartsWith(MessageOf([&] { p.GetFolderList("cut"); }), "Не удается прочитать папку \"cut\"."));
+    EXPECT_TRUE(StartsWith(MessageOf([&] { p.GetFolderList("cut"); }),
+                           "Не удается прочитать папку \"cut\"."));
 }
 
 TEST_F(FaultServer, UploadReplies) {
@@ -208,8 +217,10 @@ TEST_F(FaultServer, NoServerAtAll) {
     TExchangeProtocol p(settings, port, [] { return false; });
     EXPECT_FALSE(p.GetFileInfo("in", "x").Found());
     std::stringstream stream;
-    EXPECT_EQ(MessageOf([&] { p.GetFile("in", "x", 0, stream); }), "Не удается открыть файл \"x\".\rКод ошибки: 7");
-    EXPECT_EQ(MessageOf([&] { p.GetFolderList("images"); }), "Не удается прочитать папку \"images\".\rКод ошибки: 7");
+    EXPECT_EQ(MessageOf([&] { p.GetFile("in", "x", 0, stream); }),
+              "Не удается открыть файл \"x\".\rКод ошибки: 7");
+    EXPECT_EQ(MessageOf([&] { p.GetFolderList("images"); }),
+              "Не удается прочитать папку \"images\".\rКод ошибки: 7");
     const auto folder = ScratchFolder();
     WriteFile(folder / "f", "abc");
     EXPECT_EQ(MessageOf([&] { p.PutFile("out", folder / "f", "f"); }),
@@ -230,6 +241,7 @@ TEST_F(FaultServer, TheProxyOfTheEnvironmentIsUsed) {
     EXPECT_EQ(size, 1234567);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].find("\"target\": \"http://supplier.invalid/exch.php?user=demo"), std::string::npos)
+    EXPECT_NE(requests[0].find("\"target\": \"http://supplier.invalid/exch.php?user=demo"),
+              std::string::npos)
         << requests[0];
 }

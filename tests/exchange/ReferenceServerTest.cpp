@@ -60,7 +60,8 @@ TEST_P(ReferenceServer, FileInformation) {
     EXPECT_NEAR(info.time, FileDateOf(Home() / "in" / "data5000.bin"), 1.5e-5);
     EXPECT_FALSE(p.GetFileInfo("in", "no-such-file").Found());
     EXPECT_EQ(p.GetFileInfo("in", "no-such-file").time, NoRemoteFileTime);
-    TExchangeProtocol wrong(ServerSettings(GetParam(), true, "demo", "wrong"), port, [] { return false; });
+    TExchangeProtocol wrong(ServerSettings(GetParam(), true, "demo", "wrong"), port,
+                            [] { return false; });
     EXPECT_EQ(MessageOf([&] { wrong.GetFileInfo("in", "data5000.bin"); }),
               "Ошибка авторизации.\rНеправильный логин или пароль!");
 }
@@ -74,7 +75,8 @@ TEST_P(ReferenceServer, FetchFromAnOffset) {
     EXPECT_TRUE(stream.str() == whole);
     EXPECT_EQ(port.Progress().back(), 100);
     std::stringstream missing;
-    EXPECT_EQ(MessageOf([&] { p.GetFile("in", "no-such-file", 0, missing); }), "Ошибка: Not Found\rNot found");
+    EXPECT_EQ(MessageOf([&] { p.GetFile("in", "no-such-file", 0, missing); }),
+              "Ошибка: Not Found\rNot found");
 }
 
 TEST_P(ReferenceServer, ConditionalFetch) {
@@ -136,14 +138,16 @@ TEST_P(ReferenceServer, NamesAndCredentialsThatNeedEncoding) {
     const auto folder = ScratchFolder();
     auto p = Protocol();
     const auto names = p.GetFolderList("in");
-    for (const char* name : {"a b&c+d.txt", "data5000.bin", "empty.bin", "readme.txt", "прайс.txt"}) {
+    for (const char* name :
+         {"a b&c+d.txt", "data5000.bin", "empty.bin", "readme.txt", "прайс.txt"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
     EXPECT_TRUE(p.GetFileIfNewer("in", "s", folder / "a b&c+d.txt", "a b&c+d.txt"));
     EXPECT_EQ(ReadFile(folder / "a b&c+d.txt"), "blank and ampersand");
     EXPECT_TRUE(p.GetFileIfNewer("in", "s", folder / "прайс.txt", "прайс.txt"));
     EXPECT_EQ(ReadFile(folder / "прайс.txt"), "cyrillic");
-    TExchangeProtocol other(ServerSettings(GetParam(), true, "a&b c", "p&ss+w #%"), port, [] { return false; });
+    TExchangeProtocol other(ServerSettings(GetParam(), true, "a&b c", "p&ss+w #%"), port,
+                            [] { return false; });
     EXPECT_EQ(other.GetFileInfo("in", "data5000.bin").size, 5000);
 }
 
@@ -163,7 +167,8 @@ TEST_P(ReferenceServer, Upload) {
     p.PutFile("out", folder / "empty", name);
     EXPECT_TRUE(fs::exists(Home() / "out" / name));
     EXPECT_EQ(MessageOf([&] { p.PutFile("prices2", folder / "empty", name); }),
-              "Не удалось отправить файл:" + (folder / "empty").string() + "\r\nBad Request(400)\rBad folder");
+              "Не удалось отправить файл:" + (folder / "empty").string() +
+                  "\r\nBad Request(400)\rBad folder");
 }
 
 TEST_P(ReferenceServer, ACutUploadLeavesNothing) {
@@ -212,9 +217,11 @@ TEST_P(ReferenceServer, NoWayOutOfTheUsersRoot) {
             body.append(data, size);
             return true;
         };
-        const THttpOutcome o = std::string(attempt)[0] == '3'
-                                   ? http.Post(prefix + attempt, 0, [](char*, size_t) { return size_t(0); }, sink, [] {})
-                                   : http.Get(prefix + attempt, sink, [] {});
+        const THttpOutcome o =
+            std::string(attempt)[0] == '3'
+                ? http.Post(
+                      prefix + attempt, 0, [](char*, size_t) { return size_t(0); }, sink, [] {})
+                : http.Get(prefix + attempt, sink, [] {});
         EXPECT_EQ(o.status, 400) << attempt << ": " << body;
         EXPECT_EQ(body.find("secret"), std::string::npos) << attempt;
     }
@@ -227,7 +234,8 @@ TEST_P(ReferenceServer, NoWayOutOfTheUsersRoot) {
     EXPECT_FALSE(fs::exists(ServerRoot(GetParam()) / "evil"));
 }
 
-INSTANTIATE_TEST_SUITE_P(, ReferenceServer, testing::Values(TServerKind::Plain, TServerKind::Secure), Name);
+INSTANTIATE_TEST_SUITE_P(, ReferenceServer,
+                         testing::Values(TServerKind::Plain, TServerKind::Secure), Name);
 
 TEST(ReferenceServerHttps, AClientWithoutCertificateIsRefused) {
     TScriptedPort port;

@@ -1,12 +1,13 @@
-#include "exchange/ReplyParsing.h"
-
 #include <gtest/gtest.h>
 
 #include "common/Exceptions.h"
+#include "exchange/ReplyParsing.h"
 
 namespace {
 
-TDateTime At(int y, int mo, int d, int h, int mi, int s) { return EncodeDate(y, mo, d) + EncodeTime(h, mi, s); }
+TDateTime At(int y, int mo, int d, int h, int mi, int s) {
+    return EncodeDate(y, mo, d) + EncodeTime(h, mi, s);
+}
 
 }  // namespace
 
@@ -19,8 +20,13 @@ TEST(ReplyParsing, FileInformation) {
         TDateTime time;
     } cases[] = {
         {"1 234 567;05.03.2006 17:45:10", true, 1234567, time},
-        {"1\xA0" "234\xA0" "567;05.03.2006 17:45:10", true, 1234567, time},
-        {"1\xC2\xA0" "234;05.03.2006 17:45:10", true, 1234, time},
+        {"1\xA0"
+         "234\xA0"
+         "567;05.03.2006 17:45:10",
+         true, 1234567, time},
+        {"1\xC2\xA0"
+         "234;05.03.2006 17:45:10",
+         true, 1234, time},
         {"3000000000;05.03.2006 17:45:10", true, 3000000000LL, time},
         {"0;5.3.2006 17:45", true, 0, At(2006, 3, 5, 17, 45, 0)},
         {"10;05.03.2006 17:45:10\r\n", true, 10, time},
@@ -42,8 +48,8 @@ TEST(ReplyParsing, FileInformation) {
 }
 
 TEST(ReplyParsing, FileInformationWithAnUnreadableSizeFails) {
-    for (const char* reply : {"12x;05.03.2006 17:45:10", ";05.03.2006 17:45:10", "-5;05.03.2006 17:45:10",
-                              "1.5;05.03.2006 17:45:10"}) {
+    for (const char* reply : {"12x;05.03.2006 17:45:10", ";05.03.2006 17:45:10",
+                              "-5;05.03.2006 17:45:10", "1.5;05.03.2006 17:45:10"}) {
         EXPECT_THROW(ParseFileInfoReply(reply, "f"), EConvertError) << reply;
     }
 }
@@ -64,5 +70,6 @@ TEST(ReplyParsing, ByteCount) {
     EXPECT_EQ(count, 1024);
     EXPECT_TRUE(ParseByteCount(" 7\r\n", count));
     EXPECT_EQ(count, 7);
-    for (const char* reply : {"OK", "", "10 bytes", "0x10"}) EXPECT_FALSE(ParseByteCount(reply, count)) << reply;
+    for (const char* reply : {"OK", "", "10 bytes", "0x10"})
+        EXPECT_FALSE(ParseByteCount(reply, count)) << reply;
 }
