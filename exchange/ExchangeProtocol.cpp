@@ -131,22 +131,24 @@ void TExchangeProtocol::GetFile(const std::string& dir, const std::string& file,
             started = true;
             Progress(offset, total);
         }
+        // What arrived is stored in one write (a write per piece would be a
+        // system call per kilobyte); progress and the cancel check then
+        // follow it piece by piece.
+        if (o.status == 200) {
+            if (maxBytes >= 0 && received + static_cast<int64_t>(size) > maxBytes) {
+                overrun = true;
+                return false;
+            }
+            if (!stream.write(data, static_cast<std::streamsize>(size)))
+                RaiseOSError(errno ? errno : EIO);
+        } else if (errorBody.size() < ErrorBodyLimit) {
+            errorBody.append(data, std::min(size, ErrorBodyLimit - errorBody.size()));
+        }
         while (size > 0) {
             const size_t piece = std::min(size, DownloadChunk);
-            if (o.status == 200) {
-                if (maxBytes >= 0 && received + static_cast<int64_t>(piece) > maxBytes) {
-                    overrun = true;
-                    return false;
-                }
-                if (!stream.write(data, static_cast<std::streamsize>(piece)))
-                    RaiseOSError(errno ? errno : EIO);
-            } else if (errorBody.size() < ErrorBodyLimit) {
-                errorBody.append(data, std::min(piece, ErrorBodyLimit - errorBody.size()));
-            }
             received += static_cast<int64_t>(piece);
             Progress(offset + received, total);
             CancelCheck();
-            data += piece;
             size -= piece;
         }
         return true;
