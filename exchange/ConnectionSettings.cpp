@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "engine/CodePages.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/CodePages.h"
+#include "engine/text/FileNameCase.h"
 #include "exchange/ReplyParsing.h"
 
 TConnectionSettings MakeConnectionSettings(const TExchangeParams& params,

@@ -10,8 +10,8 @@
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
 #include "common/UserInterfacePort.h"
-#include "engine/CodePages.h"
-#include "engine/FileNameCase.h"
+#include "engine/text/CodePages.h"
+#include "engine/text/FileNameCase.h"
 #include "exchange/HttpConnection.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "common/Exceptions.h"
-#include "engine/CodePages.h"
+#include "engine/text/CodePages.h"
 
 namespace {
 
