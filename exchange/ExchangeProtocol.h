@@ -11,7 +11,11 @@
 // One object is one connection attempt. Progress goes to the progress port
 // (0..100), status lines too; the cancel check runs after every chunk and
 // several times a second while waiting, and ends the operation with EAbort.
-// Every other failure raises Exception with the texts the user sees.
+// Every other failure raises Exception with the texts the user sees. A body
+// that ends before its Content-Length, short of the size the file information
+// announced, or runs far past it, is never taken for the file: it fails with
+// "Передача файла \"%s\" прервана.\rКод ошибки: %d" (the libcurl code), and a
+// folder list cut short fails instead of giving part of the names.
 
 #include <cstdint>
 #include <filesystem>
