@@ -35,6 +35,7 @@ public:
         return static_cast<bool>(in_);
     }
     bool Read(uint64_t offset, std::string& out, size_t count) {
+        if (offset > size_ || count > size_ - offset) return false;
         out.resize(count);
         return Read(offset, out.data(), count);
     }
