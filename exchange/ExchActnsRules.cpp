@@ -12,8 +12,7 @@ bool HasFile(const fs::path& folder, const char* mask) {
     for (fs::directory_iterator it(ResolveFileName(folder), ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) &&
-            MatchesFileMask(it->path().filename().string(), mask))
+        if (it->is_regular_file(typeError) && MatchesFileMask(it->path().filename().string(), mask))
             return true;
     }
     return false;

@@ -32,8 +32,8 @@ struct TActionBox {
 };
 
 struct TExchActionsState {
-    TActionBox getPrice;      // cbGetPrice "Получить прайс-лист"
-    TActionBox getInfo;       // cbGetInfo "Получить аннотации и изображения"
+    TActionBox getPrice;  // cbGetPrice "Получить прайс-лист"
+    TActionBox getInfo;  // cbGetInfo "Получить аннотации и изображения"
     TActionBox sendOrders;    // cbSendOrders "Отправить заказы"
     TActionBox fileExchange;  // cbFileExchange "Отправить файлы"
     bool okEnabled = false;   // "ОК"

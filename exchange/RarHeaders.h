@@ -17,11 +17,11 @@
 
 struct TRarFileHeader {
     bool directory = false;
-    bool stored = false;            // data kept without compression
-    bool sizeKnown = true;          // false: RAR 5 "unknown unpacked size"
+    bool stored = false;    // data kept without compression
+    bool sizeKnown = true;  // false: RAR 5 "unknown unpacked size"
     uint64_t unpackedSize = 0;
-    bool hasCrc = false;            // RAR 5 may carry a BLAKE2 hash instead
-    uint32_t crc = 0;               // CRC-32 of the unpacked data
+    bool hasCrc = false;  // RAR 5 may carry a BLAKE2 hash instead
+    uint32_t crc = 0;     // CRC-32 of the unpacked data
 };
 
 // The file headers of the archive; nullopt when they cannot be read. At most

@@ -115,12 +115,12 @@ public:
           progress_(progress),
           cancelled_(cancelled),
           buffer_(DataPiece) {
-        const int64_t byRatio = limits.maxRatio > 0 && archiveSize > 0
-                                    ? (archiveSize > (INT64_MAX - limits.ratioAllowance) /
-                                                         limits.maxRatio
-                                           ? INT64_MAX
-                                           : limits.ratioAllowance + limits.maxRatio * archiveSize)
-                                    : limits.ratioAllowance;
+        const int64_t byRatio =
+            limits.maxRatio > 0 && archiveSize > 0
+                ? (archiveSize > (INT64_MAX - limits.ratioAllowance) / limits.maxRatio
+                       ? INT64_MAX
+                       : limits.ratioAllowance + limits.maxRatio * archiveSize)
+                : limits.ratioAllowance;
         allowed_ = std::min(limits.maxTotalBytes, byRatio);
     }
 
@@ -130,8 +130,7 @@ public:
     void Run() {
         if (kind_ == TArchiveKind::Rar) {
             rarHeaders_ = ReadRarFileHeaders(archivePath_, static_cast<size_t>(limits_.maxEntries));
-            if (!rarHeaders_)
-                throw TArchiveFault{TFault::Format, "заголовки архива не читаются"};
+            if (!rarHeaders_) throw TArchiveFault{TFault::Format, "Заголовки архива не читаются"};
         }
         CheckFreeSpace(0);
         std::unique_ptr<archive, TArchiveCloser> reader(archive_read_new());
@@ -146,13 +145,13 @@ public:
             archive_read_set_format_option(a_, "rar", "hdrcharset", "CP866");
         }
         if (archive_read_open_filename(a_, archivePath_.c_str(), DataPiece) != ARCHIVE_OK)
-            LibraryFault("повреждён заголовок архива");
+            LibraryFault("Повреждён заголовок архива");
         for (;;) {
             CheckCancel();
             archive_entry* entry = nullptr;
             const int result = archive_read_next_header(a_, &entry);
             if (result == ARCHIVE_EOF) break;
-            if (result != ARCHIVE_OK) LibraryFault("повреждён заголовок архива");
+            if (result != ARCHIVE_OK) LibraryFault("Повреждён заголовок архива");
             if (++entries_ > limits_.maxEntries)
                 Refuse("В архиве больше " + std::to_string(limits_.maxEntries) + " файлов");
             Entry(entry);
@@ -178,9 +177,9 @@ private:
     void Progress() {
         const int64_t done = archive_filter_bytes(a_, -1);
         const int percent =
-            archiveSize_ > 0 ? static_cast<int>(std::clamp<int64_t>(done, 0, archiveSize_) * 100 /
-                                                archiveSize_)
-                             : 100;
+            archiveSize_ > 0
+                ? static_cast<int>(std::clamp<int64_t>(done, 0, archiveSize_) * 100 / archiveSize_)
+                : 100;
         if (percent != lastPercent_) {
             lastPercent_ = percent;
             progress_.SetProgress(percent);
@@ -201,13 +200,14 @@ private:
         if (!name) name = archive_entry_pathname(entry);
         if (!name) {
             entryName_.clear();
-            throw TArchiveFault{TFault::Format, "имя файла в архиве не читается"};
+            throw TArchiveFault{TFault::Format, "Имя файла в архиве не читается"};
         }
         entryName_ = name;
         const TRarFileHeader* header = NextRarHeader();
 
         std::vector<std::string> parts;
-        if (!SplitArchivePath(entryName_, parts)) Refuse("Недопустимое имя в архиве: " + entryName_);
+        if (!SplitArchivePath(entryName_, parts))
+            Refuse("Недопустимое имя в архиве: " + entryName_);
         const char* hardlink = archive_entry_hardlink_utf8(entry);
         if (!hardlink) hardlink = archive_entry_hardlink(entry);
         const mode_t type = archive_entry_filetype(entry);
@@ -327,7 +327,7 @@ private:
         int64_t written = 0;
         for (;;) {
             const la_ssize_t got = archive_read_data(a_, buffer_.data(), buffer_.size());
-            if (got < 0) LibraryFault("повреждены данные архива");
+            if (got < 0) LibraryFault("Повреждены данные архива");
             if (got == 0) break;
             Count(got);
             if (header && header->hasCrc)
@@ -339,13 +339,14 @@ private:
             CheckCancel();
         }
         if (sizeSet && written != declared)
-            throw TArchiveFault{TFault::Format, entryName_ + ": размер файла не совпадает"};
+            throw TArchiveFault{TFault::Format,
+                                entryName_ + ": размер файла не совпадает с заголовком"};
         if (header && header->hasCrc && static_cast<uint32_t>(crc) != header->crc)
             throw TArchiveFault{TFault::Checksum, entryName_ + ": File CRC error"};
         if (archive_entry_mtime_is_set(entry)) {
-            const timespec times[2] = {{0, UTIME_OMIT},
-                                       {archive_entry_mtime(entry),
-                                        static_cast<long>(archive_entry_mtime_nsec(entry))}};
+            const timespec times[2] = {
+                {0, UTIME_OMIT},
+                {archive_entry_mtime(entry), static_cast<long>(archive_entry_mtime_nsec(entry))}};
             futimens(fd.Get(), times);
         }
         if (close(fd.Release()) != 0) RaiseOSError(errno, path);
@@ -453,8 +454,7 @@ void TUnpacker::Unpack(const fs::path& archivePath, TArchiveKind kind, const fs:
                                limits_, progress_, cancelled_);
         extraction.Run();
         for (const TTreeItem& item : extraction.Items()) {
-            if (UpperCaseText(item.path.substr(0, item.path.find('/'))) ==
-                UpperCaseText(workName))
+            if (UpperCaseText(item.path.substr(0, item.path.find('/'))) == UpperCaseText(workName))
                 throw TArchiveFault{TFault::Refused, "Недопустимое имя в архиве: " + item.path};
         }
         if (cancelled_ && cancelled_()) Abort();

@@ -6,6 +6,7 @@
 // Exit code 0 when everything was unpacked; otherwise the message the program
 // would show goes to standard error and the target is left as it was.
 
+#include <clocale>
 #include <iostream>
 
 #include "common/Exceptions.h"
@@ -22,6 +23,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");  // as the desktop program does
     if (argc != 3) {
         std::cerr << "usage: unpack ARCHIVE TARGET-FOLDER\n";
         return 2;

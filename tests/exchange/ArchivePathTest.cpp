@@ -1,6 +1,6 @@
-#include "exchange/ArchivePath.h"
-
 #include <gtest/gtest.h>
+
+#include "exchange/ArchivePath.h"
 
 namespace {
 

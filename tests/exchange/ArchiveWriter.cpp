@@ -35,8 +35,9 @@ void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>
                 case TArchiveItem::TType::File:
                     archive_entry_set_filetype(entry, AE_IFREG);
                     archive_entry_set_perm(entry, 0644);
-                    archive_entry_set_size(
-                        entry, item.zeros > 0 ? item.zeros : static_cast<int64_t>(item.content.size()));
+                    archive_entry_set_size(entry, item.zeros > 0
+                                                      ? item.zeros
+                                                      : static_cast<int64_t>(item.content.size()));
                     break;
                 case TArchiveItem::TType::Folder:
                     archive_entry_set_filetype(entry, AE_IFDIR);

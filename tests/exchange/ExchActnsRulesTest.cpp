@@ -1,8 +1,7 @@
-#include "exchange/ExchActnsRules.h"
-
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
+#include "exchange/ExchActnsRules.h"
 
 namespace fs = std::filesystem;
 
@@ -14,9 +13,8 @@ std::string Box(const TActionBox& box) {
 }
 
 std::string Shown(const TExchActionsState& s) {
-    return "price " + Box(s.getPrice) + " info " + Box(s.getInfo) + " orders " +
-           Box(s.sendOrders) + " files " + Box(s.fileExchange) + " ok " +
-           (s.okEnabled ? "E" : "-");
+    return "price " + Box(s.getPrice) + " info " + Box(s.getInfo) + " orders " + Box(s.sendOrders) +
+           " files " + Box(s.fileExchange) + " ok " + (s.okEnabled ? "E" : "-");
 }
 
 }  // namespace
@@ -29,30 +27,40 @@ TEST(ExchActnsRules, InitialState) {
     } cases[] = {
         // Nothing to send, nothing by default: only prices (and info) offered, OK disabled.
         {{false, false, false, false, false, false, false},
-         "price E- info -- orders -- files -- ok -", 0},
+         "price E- info -- orders -- files -- ok -",
+         0},
         {{false, false, false, false, false, false, true},
-         "price E- info -- orders -- files -- ok -", 0},
+         "price E- info -- orders -- files -- ok -",
+         0},
         {{false, false, true, true, false, false, true},
-         "price EC info EC orders -- files -- ok E", 3},
+         "price EC info EC orders -- files -- ok E",
+         3},
         // Descriptions wanted but the supplier has none.
         {{false, false, true, true, false, false, false},
-         "price EC info -- orders -- files -- ok E", 1},
+         "price EC info -- orders -- files -- ok E",
+         1},
         {{false, false, true, false, false, false, true},
-         "price EC info E- orders -- files -- ok E", 1},
+         "price EC info E- orders -- files -- ok E",
+         1},
         // Orders present: checked only with DEF_ORDERS.
         {{true, false, true, true, false, true, true},
-         "price EC info EC orders E- files -- ok E", 3},
+         "price EC info EC orders E- files -- ok E",
+         3},
         {{true, false, true, true, true, false, true},
-         "price EC info EC orders EC files -- ok E", 7},
+         "price EC info EC orders EC files -- ok E",
+         7},
         // DEF_NO_PRC with orders to send: only the sending actions.
         {{true, true, true, true, true, true, true},
-         "price E- info -- orders EC files EC ok E", 20},
+         "price E- info -- orders EC files EC ok E",
+         20},
         // DEF_NO_PRC without orders present has no effect.
         {{false, true, true, true, true, true, true},
-         "price EC info EC orders -- files EC ok E", 19},
+         "price EC info EC orders -- files EC ok E",
+         19},
         // DEF_ORDERS without orders present.
         {{false, false, false, false, true, false, false},
-         "price E- info -- orders -- files -- ok -", 0},
+         "price E- info -- orders -- files -- ok -",
+         0},
     };
     for (const TCase& c : cases) {
         const TExchActionsState s = InitialActionsState(c.d);

@@ -1,10 +1,9 @@
-#include "exchange/ExchangeLog.h"
-
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
 #include "common/Exceptions.h"
 #include "engine/text/CodePages.h"
+#include "exchange/ExchangeLog.h"
 
 namespace fs = std::filesystem;
 using namespace exchange_test;

@@ -1,8 +1,7 @@
-#include "exchange/RarHeaders.h"
-
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
+#include "exchange/RarHeaders.h"
 
 namespace fs = std::filesystem;
 using namespace exchange_test;

@@ -1,11 +1,10 @@
-#include "exchange/TreeMove.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "ExchangeTestSupport.h"
 #include "common/Exceptions.h"
+#include "exchange/TreeMove.h"
 
 namespace fs = std::filesystem;
 using namespace exchange_test;
@@ -45,10 +44,10 @@ TEST(TreeMove, ReplacesFilesAndMergesFoldersIgnoringCase) {
     const TFolders f = MakeFolders();
     fs::permissions(f.target / "a.txt", fs::perms::owner_read);
     MoveTreeInto(f.source, {{"a.txt", false}, {"Sub", true}, {"Sub/B.TXT", false}}, f.target);
-    EXPECT_EQ(Snapshot(f.target), (std::map<std::string, std::string>{{"a.txt", "new a"},
-                                                                      {"other.txt", "other"},
-                                                                      {"sub/", ""},
-                                                                      {"sub/b.txt", "new b"}}));
+    EXPECT_EQ(
+        Snapshot(f.target),
+        (std::map<std::string, std::string>{
+            {"a.txt", "new a"}, {"other.txt", "other"}, {"sub/", ""}, {"sub/b.txt", "new b"}}));
 }
 
 TEST(TreeMove, AFailureLeavesTheTargetAsItWas) {

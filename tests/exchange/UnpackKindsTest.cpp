@@ -1,8 +1,7 @@
-#include "exchange/UnpackKinds.h"
-
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
+#include "exchange/UnpackKinds.h"
 
 namespace fs = std::filesystem;
 

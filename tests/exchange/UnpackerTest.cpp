@@ -1,5 +1,3 @@
-#include "exchange/Unpacker.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 #include "ExchangeTestSupport.h"
 #include "common/Exceptions.h"
 #include "common/ScriptedPort.h"
+#include "exchange/Unpacker.h"
 
 namespace fs = std::filesystem;
 using namespace exchange_test;
@@ -94,8 +93,12 @@ TEST(Unpacker, ArchiveFixtures) {
         bool errorIsPrefix = false;
     } cases[] = {
         {"rar4_basic.rar",
-         {{"test.txt", 20}, {"testlink", 20}, {"testdir/", 0}, {"testdir/test.txt", 20},
-          {"testemptydir/", 0}}, ""},
+         {{"test.txt", 20},
+          {"testlink", 20},
+          {"testdir/", 0},
+          {"testdir/test.txt", 20},
+          {"testemptydir/", 0}},
+         ""},
         {"rar4_badcrc.rar", {}, RarError + "test.txt: File CRC error"},
         {"rar4_invalid1_damaged.rar", {}, RarError + "test: Bad RAR file data"},
         {"rar4_compressed.rar",
@@ -104,9 +107,11 @@ TEST(Unpacker, ArchiveFixtures) {
           {"testdir/", 0},
           {"testdir/test.txt", 20},
           {"testdir/LibarchiveAddingTest.html", 20111},
-          {"testemptydir/", 0}}, ""},
+          {"testemptydir/", 0}},
+         ""},
         {"rar4_compressed_badcrc.rar", {}, RarError + "testdir/test.txt: File CRC error"},
-        {"rar4_header_corrupt.rar", {}, RarError, true},
+        // The flipped header fails its checksum before libarchive gets to it.
+        {"rar4_header_corrupt.rar", {}, RarError + "Заголовки архива не читаются"},
         {"rar5_stored.rar", {{"helloworld.txt", 29}}, ""},
         {"rar5_badcrc.rar", {}, RarError + "helloworld.txt: File CRC error"},
         {"rar5_compressed.rar", {{"test.bin", 1200}}, ""},
@@ -120,17 +125,20 @@ TEST(Unpacker, ArchiveFixtures) {
           {"docs/sub/", 0},
           {"docs/sub/deep/", 0},
           {"docs/sub/deep/note.txt", 2160},
-          {"empty_dir/", 0}}, ""},
+          {"empty_dir/", 0}},
+         ""},
         {"zip_readonly.zip",
          {{"docs/", 0},
           {"docs/readonly.txt", 18},
           {"docs/readme.txt", 31},
-          {"docs/readonly_dos.txt", 22}}, ""},
+          {"docs/readonly_dos.txt", 22}},
+         ""},
         {"zip_badcrc.zip", {}, "Неверная контрольная сумма архива"},
         {"zip_truncated.zip", {}, "Неверный формат архива"},
         {"zip_traversal.zip", {}, "Недопустимое имя в архиве: ../evil.txt"},
         {"zip_cyrillic_names.zip",
-         {{"Прайс/", 0}, {"Прайс/ТОВАРЫ.txt", 27}, {"Прайс/Цены_utf8.txt", 45}}, ""},
+         {{"Прайс/", 0}, {"Прайс/ТОВАРЫ.txt", 27}, {"Прайс/Цены_utf8.txt", 45}},
+         ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -296,8 +304,7 @@ TEST(Unpacker, NamesAndLinksOutsideTheTargetAreRefused) {
          "Недопустимое имя в архиве: " + outside.string()},
         {{{"ok.txt", "ok"}, {"..\\..\\outside.txt", "evil"}},
          "Недопустимое имя в архиве: ../../outside.txt"},  // libarchive turns "\\" into "/"
-        {{{"sub/../../outside.txt", "evil"}},
-         "Недопустимое имя в архиве: sub/../../outside.txt"},
+        {{{"sub/../../outside.txt", "evil"}}, "Недопустимое имя в архиве: sub/../../outside.txt"},
         {{{"C:\\outside.txt", "evil"}}, "Недопустимое имя в архиве: C:/outside.txt"},
         {{{"ok.txt", "ok"}, {"link", "../../outside.txt", TType::Symlink}},
          "Ссылка в архиве указывает за пределы папки: link"},
@@ -325,24 +332,30 @@ TEST(Unpacker, NamesAndLinksOutsideTheTargetAreRefused) {
                                      {"folder", "sub", TType::Symlink},
                                      {"dangling", "missing.txt", TType::Symlink}});
     EXPECT_EQ(ErrorOf(unpacker, scratch / "links.zip", target), "");
-    EXPECT_EQ(Snapshot(target), (std::map<std::string, std::string>{
-                                    {"sub/", ""}, {"sub/a.txt", "text"}, {"sub/copy", "text"},
-                                    {"up", "text"}}));
+    EXPECT_EQ(Snapshot(target),
+              (std::map<std::string, std::string>{
+                  {"sub/", ""}, {"sub/a.txt", "text"}, {"sub/copy", "text"}, {"up", "text"}}));
 }
 
-// The names come out right whatever locale the program runs in (the user
-// interface sets the user's; the C locale gives libarchive no names at all).
-TEST(Unpacker, CyrillicNamesInTheCLocale) {
+// The names come out right whatever locale the program runs in: the one of
+// the environment, as the user interface sets it (run the tests with LC_ALL=C
+// to see that case), and the plain C locale, in which libarchive gives no
+// name that is not ASCII.
+TEST(Unpacker, CyrillicNamesInAnyLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "C");
-    const fs::path target = ScratchFolder();
-    TScriptedPort port;
-    TUnpacker unpacker(port, nullptr);
-    const std::string error = ErrorOf(unpacker, ArchiveData / "zip_cyrillic_names.zip", target);
-    std::setlocale(LC_ALL, previous.c_str());
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(ReadFile(target / "Прайс" / "ТОВАРЫ.txt").size(), 27u);
-    EXPECT_TRUE(fs::exists(target / "Прайс" / "Цены_utf8.txt"));
+    for (const char* locale : {"", "C"}) {
+        SCOPED_TRACE(locale);
+        std::setlocale(LC_ALL, locale);
+        const fs::path target = ScratchFolder() / (*locale ? locale : "environment");
+        TScriptedPort port;
+        TUnpacker unpacker(port, nullptr);
+        const std::string error = ErrorOf(unpacker, ArchiveData / "zip_cyrillic_names.zip", target);
+        std::setlocale(LC_ALL, previous.c_str());
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(Sizes(target),
+                  (std::map<std::string, size_t>{
+                      {"Прайс/", 0}, {"Прайс/ТОВАРЫ.txt", 27}, {"Прайс/Цены_utf8.txt", 45}}));
+    }
 }
 
 TEST(Unpacker, MissingArchiveAndOtherKinds) {
