@@ -20,12 +20,15 @@ void Check(archive* a, int result) {
 
 }  // namespace
 
-void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>& items) {
+void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>& items,
+              bool stored) {
     TUtf8LocaleScope utf8;
     archive* a = archive_write_new();
     try {
         Check(a, archive_write_set_format_zip(a));
-        Check(a, archive_write_set_options(a, "zip:compression=deflate,zip:hdrcharset=UTF-8"));
+        Check(a, archive_write_set_options(
+                     a, stored ? "zip:compression=store,zip:hdrcharset=UTF-8"
+                               : "zip:compression=deflate,zip:hdrcharset=UTF-8"));
         Check(a, archive_write_open_filename(a, path.c_str()));
         for (const TArchiveItem& item : items) {
             archive_entry* entry = archive_entry_new();

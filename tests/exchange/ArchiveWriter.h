@@ -18,7 +18,9 @@ struct TArchiveItem {
     int64_t zeros = 0;
 };
 
-// Writes a ZIP archive (deflated entries, names as given, UTF-8 flag set).
-void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>& items);
+// Writes a ZIP archive (names as given, UTF-8 flag set), its entries deflated
+// or stored.
+void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>& items,
+              bool stored = false);
 
 }  // namespace exchange_test

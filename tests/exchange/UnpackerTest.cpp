@@ -168,6 +168,23 @@ TEST(Unpacker, ArchiveFixtures) {
     }
 }
 
+// libarchive checks the CRC of stored ZIP entries itself (RAR ones are
+// checked from their headers, see the fixtures).
+TEST(Unpacker, StoredZipEntryWithAWrongChecksum) {
+    const fs::path scratch = ScratchFolder();
+    WriteZip(scratch / "stored.zip", {{"a.txt", std::string(100, 's')}}, true);
+    std::string bytes = ReadFile(scratch / "stored.zip");
+    const size_t data = bytes.find(std::string(100, 's'));
+    ASSERT_NE(data, std::string::npos);
+    bytes[data + 50] = 't';
+    WriteFile(scratch / "stored.zip", bytes);
+    TScriptedPort port;
+    TUnpacker unpacker(port, nullptr);
+    EXPECT_EQ(ErrorOf(unpacker, scratch / "stored.zip", scratch / "target"),
+              "Неверная контрольная сумма архива");
+    EXPECT_TRUE(fs::is_empty(scratch / "target"));
+}
+
 TEST(Unpacker, ContentsAndTimesAreThoseOfTheArchive) {
     const fs::path target = ScratchFolder();
     TScriptedPort port;
@@ -231,6 +248,8 @@ TEST(Unpacker, CancelInTheMiddleLeavesTheTargetAsItWas) {
     ASSERT_FALSE(port.Progress().empty());
     EXPECT_GT(port.Progress().back(), 0);
     EXPECT_LT(port.Progress().back(), 100);
+    EXPECT_TRUE(std::is_sorted(port.Progress().begin(), port.Progress().end()));
+    EXPECT_GT(port.Progress().size(), 5u);
 
     // A cancel that comes with a damaged archive is still a cancel.
     TUnpacker cancelled(port, [] { return true; });
