@@ -21,7 +21,7 @@ void Check(archive* a, int result) {
 }  // namespace
 
 void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>& items,
-              bool stored) {
+              bool stored, const std::string& passphrase) {
     TUtf8LocaleScope utf8;
     archive* a = archive_write_new();
     try {
@@ -29,6 +29,10 @@ void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>
         Check(a, archive_write_set_options(
                      a, stored ? "zip:compression=store,zip:hdrcharset=UTF-8"
                                : "zip:compression=deflate,zip:hdrcharset=UTF-8"));
+        if (!passphrase.empty()) {
+            Check(a, archive_write_set_options(a, "zip:encryption=zipcrypt"));
+            Check(a, archive_write_set_passphrase(a, passphrase.c_str()));
+        }
         Check(a, archive_write_open_filename(a, path.c_str()));
         for (const TArchiveItem& item : items) {
             archive_entry* entry = archive_entry_new();

@@ -19,8 +19,8 @@ struct TArchiveItem {
 };
 
 // Writes a ZIP archive (names as given, UTF-8 flag set), its entries deflated
-// or stored.
+// or stored, and encrypted (traditional PKWARE) when a passphrase is given.
 void WriteZip(const std::filesystem::path& path, const std::vector<TArchiveItem>& items,
-              bool stored = false);
+              bool stored = false, const std::string& passphrase = {});
 
 }  // namespace exchange_test

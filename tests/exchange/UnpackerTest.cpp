@@ -377,6 +377,56 @@ TEST(Unpacker, CyrillicNamesInAnyLocale) {
     }
 }
 
+// Archives that are odd rather than hostile.
+TEST(Unpacker, OddArchives) {
+    const fs::path scratch = ScratchFolder();
+    using TType = TArchiveItem::TType;
+    struct TCase {
+        std::string name;
+        std::vector<TArchiveItem> items;
+        std::map<std::string, size_t> unpacked;
+        std::string error;
+    } cases[] = {
+        // The same name twice, in other letter cases: the later entry wins and
+        // the first spelling stays, as on the system the archives come from.
+        {"twice", {{"Dir/A.txt", "1"}, {"DIR/a.TXT", "22"}}, {{"Dir/", 0}, {"Dir/A.txt", 2}}, ""},
+        // A file and a folder of one name.
+        {"clash",
+         {{"x", "file"}, {"X/y", "in folder"}},
+         {},
+         "Имя в архиве занято и файлом, и папкой: X"},
+        {"clash2",
+         {{"x", "", TType::Folder}, {"X", "file"}},
+         {},
+         "Имя в архиве занято и файлом, и папкой: X"},
+        // Nothing at all, and an entry that names the target itself.
+        {"empty", {}, {}, ""},
+        {"dot", {{"./", "", TType::Folder}, {"a", "1"}}, {{"a", 1}}, ""},
+    };
+    TScriptedPort port;
+    TUnpacker unpacker(port, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = scratch / c.name;
+        WriteZip(scratch / (c.name + ".zip"), c.items);
+        EXPECT_EQ(ErrorOf(unpacker, scratch / (c.name + ".zip"), target), c.error);
+        EXPECT_EQ(Sizes(target), c.unpacked);
+    }
+    // A password is never asked for: an encrypted entry fails.
+    WriteZip(scratch / "secret.zip", {{"a.txt", "secret"}}, false, "password");
+    EXPECT_EQ(ErrorOf(unpacker, scratch / "secret.zip", scratch / "t"), "Неверный формат архива");
+    EXPECT_FALSE(fs::exists(scratch / "t" / "a.txt"));
+    // Files that are no archive at all, or empty.
+    WriteFile(scratch / "zero.zip", "");
+    WriteFile(scratch / "zero.rar", "");
+    WriteFile(scratch / "text.rar", "just some text, no archive");
+    EXPECT_EQ(ErrorOf(unpacker, scratch / "zero.zip", scratch / "t"), "Неверный формат архива");
+    EXPECT_EQ(ErrorOf(unpacker, scratch / "zero.rar", scratch / "t"),
+              RarError + "Заголовки архива не читаются");
+    EXPECT_EQ(ErrorOf(unpacker, scratch / "text.rar", scratch / "t"),
+              RarError + "Заголовки архива не читаются");
+}
+
 TEST(Unpacker, MissingArchiveAndOtherKinds) {
     const fs::path target = ScratchFolder();
     TScriptedPort port;
