@@ -148,6 +148,7 @@ public:
             LibraryFault("Повреждён заголовок архива");
         for (;;) {
             CheckCancel();
+            entryName_.clear();  // a damaged header belongs to no entry yet
             archive_entry* entry = nullptr;
             const int result = archive_read_next_header(a_, &entry);
             if (result == ARCHIVE_EOF) break;
