@@ -1,0 +1,171 @@
+// The datasets' settings and opening a table with repair.
+#include <set>
+
+#include "common/FileHelpers.h"
+#include "common/MessageBox.h"
+#include "engine/base/Exception.h"
+#include "engine/data/DbfDataSet.h"
+#include "engine/data/TableHandler.h"
+#include "engine/text/FileNameCase.h"
+#include "store/DModule.h"
+#include "store/IndexSpec.h"
+#include "store/LocalTables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void PointAt(TDbfDataSet& dataSet, const fs::path& folder, const TTableSpec& spec) {
+    dataSet.SetDatabaseName(folder.string());
+    dataSet.SetTableName(spec.table);
+    if (!spec.indexFile.empty()) dataSet.SetIndexFiles({spec.indexFile});
+    dataSet.SetIndexName(spec.activeTag);
+    dataSet.SetTranslateASCII(true);
+}
+
+// Opens the dataset and reads it through its active tag from end to start.
+void OpenAndWalk(TDbfDataSet& dataSet) {
+    dataSet.Open();
+    dataSet.Last();
+    dataSet.First();
+}
+
+}  // namespace
+
+void TDM::SetupDataSets() {
+    const std::string key(kFixedTableKey);
+
+    PointAt(hdsParams, dataFolder_, LocalTables::Params());
+    hdsParams.SetEncryptionKey(key);
+    hdsParams.SetAutoFlush(true);
+
+    PointAt(hdsClients, dataFolder_, LocalTables::Clients());
+    hdsClients.SetEncryptionKey(key);
+    hdsClients.SetAutoFlush(true);
+    hdsClients.SetExactCount(true);
+
+    PointAt(hdsArchivH, dataFolder_, LocalTables::ArchivH());
+    hdsArchivH.SetAutoFlush(true);
+    hdsArchivH.SetExactCount(true);
+
+    // ARCHIV is flushed explicitly after batches of lines.
+    PointAt(hdsArchiv, dataFolder_, LocalTables::Archiv());
+    hdsArchiv.SetAutoFlush(false);
+    hdsArchiv.SetExactCount(true);
+    hdsArchiv.SetMasterSource(&dsArchivH);
+    hdsArchiv.SetMasterFields("ARCHIV_ID");
+
+    PointAt(hdsFilters, dataFolder_, LocalTables::Filters());
+    hdsFilters.SetAutoFlush(true);
+    hdsFilters.SetExactCount(true);
+
+    PointAt(hdsTypes, dataFolder_, LocalTables::Types());
+    hdsTypes.SetAutoFlush(false);
+
+    PointAt(hdsInfo, dataFolder_, LocalTables::Info());
+    hdsInfo.SetReadOnly(true);
+    hdsInfo.SetAutoFlush(false);
+    hdsInfo.SetMasterSource(&dsOrder);
+    hdsInfo.SetMasterFields("ID");
+
+    // The order table's file and key are set when an order opens.
+    hdsOrder.SetDatabaseName((dataFolder_ / "orders").string());
+    hdsOrder.SetAutoFlush(true);
+    hdsOrder.SetExactCount(true);
+
+    hdsTable.SetAutoFlush(true);
+    hdsTable.SetExactCount(true);
+    hdsTable.SetTranslateASCII(true);
+}
+
+void TDM::OpenTables() {
+    for (const TTableSpec* spec : {&LocalTables::Params(), &LocalTables::Clients(),
+                                   &LocalTables::ArchivH(), &LocalTables::Archiv(),
+                                   &LocalTables::Filters()}) {
+        TDbfDataSet& dataSet = spec == &LocalTables::Params()    ? hdsParams
+                               : spec == &LocalTables::Clients() ? hdsClients
+                               : spec == &LocalTables::ArchivH() ? hdsArchivH
+                               : spec == &LocalTables::Archiv()  ? hdsArchiv
+                                                                 : hdsFilters;
+        OpenTableChecked(dataSet, spec->indexSpecs, spec->restoreFiles);
+    }
+    // TYPES is optional: the supplier need not send it.
+    if (fs::exists(DataFile(LocalTables::Types().table)))
+        OpenTableChecked(hdsTypes, LocalTables::Types().indexSpecs, LocalTables::Types().restoreFiles);
+}
+
+void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& indexSpecs,
+                           const std::vector<std::string>& restoreFiles) {
+    std::string error;
+    try {
+        OpenAndWalk(dataSet);
+        return;
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+
+    // Rebuild the tags with the table for ourselves, without the tag and the
+    // master link that might need them.
+    dataSet.Close();
+    const bool wasExclusive = dataSet.Exclusive();
+    dataSet.SetExclusive(true);
+    const std::string tag = dataSet.IndexName();
+    TDataSource* master = dataSet.MasterSource();
+    const std::string masterFields = dataSet.MasterFields();
+    dataSet.SetIndexName("");
+    dataSet.SetMasterSource(nullptr);
+    dataSet.SetMasterFields("");
+    try {
+        if (indexSpecs.empty()) {
+            dataSet.Open();
+            dataSet.Handler()->Indexes().Reindex();
+        } else {
+            std::vector<TIndexSpec> specs;
+            for (const std::string& text : indexSpecs) specs.push_back(ParseIndexSpec(text));
+            const std::vector<std::string> files = dataSet.IndexFiles();
+            dataSet.SetIndexFiles({});
+            dataSet.Open();
+            // The index files are made anew from the specs: a damaged file
+            // could refuse a tag that a new one takes.
+            std::set<fs::path> removed;
+            for (const TIndexSpec& spec : specs) {
+                fs::path file = fs::path(spec.file).is_absolute()
+                                    ? fs::path(spec.file)
+                                    : fs::path(dataSet.TableFolder()) / spec.file;
+                file = ResolveFileName(file);
+                if (removed.insert(file).second && fs::exists(file)) ForceDeleteFile(file, true);
+            }
+            for (const TIndexSpec& spec : specs) AddIndexTag(dataSet, spec);
+            dataSet.Close();
+            dataSet.SetIndexFiles(files);
+        }
+    } catch (const Exception&) {
+        // The reopen below tells whether the rebuild helped.
+    }
+    dataSet.Close();
+    dataSet.SetExclusive(wasExclusive);
+    dataSet.SetIndexName(tag);
+    dataSet.SetMasterSource(master);
+    dataSet.SetMasterFields(masterFields);
+    try {
+        OpenAndWalk(dataSet);
+        return;
+    } catch (const Exception&) {
+        dataSet.Close();
+    }
+
+    if (!restoreFiles.empty()) {
+        ShowMessageBox("Ошибка при открытии " + dataSet.TableName() + "\n" + error + "\n" +
+                           "Будут восстановлены старые данные (перед последним сеансом связи)\n" +
+                           "Пожалуйста, сообщите поставщику",
+                       MsgBox::IconError | MsgBox::Ok);
+        for (const std::string& name : restoreFiles) {
+            const fs::path source = DataFile("old", name);
+            if (!fs::exists(source)) continue;
+            // Through a temporary name: a copy cut short never stands in the
+            // table's place.
+            ReplaceFileWithCopy(source, DataFile(name), true);
+        }
+    }
+    OpenAndWalk(dataSet);
+}
