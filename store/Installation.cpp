@@ -180,6 +180,12 @@ TInstallationReport MakeInstallation(const fs::path& dir, const TInstallationOpt
         report.priceRows = demo.rows;
         report.images = demo.images;
         report.priceFile = demo.priceFile;
+        // As after a first exchange: "old" holds the tables it started from.
+        for (const std::string& name : LocalTables::BackupFiles()) {
+            const fs::path source = ResolveFileName(dir / name);
+            if (fs::exists(source, ec))
+                CopyFileTo(source, ResolveFileName(dir / "old") / source.filename(), true, true);
+        }
     }
     return report;
 }

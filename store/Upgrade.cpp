@@ -1,4 +1,133 @@
-// Carrying the customer's records over into the tables of a program update.
-#include "store/DModule.h"
+// Carrying the customer's records over into the tables of a program update:
+// "update.ini" with Options/Data true asks for the records of the tables the
+// update left in "old" to be copied, field by field by name, into the new
+// tables. A start cut short during the copy finds "update.ini" still asking
+// and copies again from "old", which the copy never changes.
+#include <functional>
+#include <string>
 
-void TDM::UpgradeTables() {}
+#include "common/DataSetHelpers.h"
+#include "common/FileHelpers.h"
+#include "common/FixedFormat.h"
+#include "common/Hourglass.h"
+#include "common/IniFile.h"
+#include "common/UserInterfacePort.h"
+#include "engine/base/Exception.h"
+#include "engine/data/DbfDataSet.h"
+#include "store/DModule.h"
+#include "store/LocalTables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The four tables of the upgrade, taken for ourselves, without the detail
+// link of ARCHIV, and given back shared and closed.
+class TExclusiveTables {
+public:
+    TExclusiveTables(std::initializer_list<TDbfDataSet*> tables, TDbfDataSet& archiv)
+        : tables_(tables), archiv_(archiv) {
+        master_ = archiv.MasterSource();
+        masterFields_ = archiv.MasterFields();
+    }
+    ~TExclusiveTables() {
+        for (TDbfDataSet* table : tables_) {
+            try {
+                table->Close();
+                table->SetExclusive(false);
+            } catch (...) {
+            }
+        }
+        try {
+            archiv_.SetMasterSource(master_);
+            archiv_.SetMasterFields(masterFields_);
+        } catch (...) {
+        }
+    }
+    void Open() {
+        archiv_.SetMasterSource(nullptr);
+        archiv_.SetMasterFields("");
+        try {
+            for (TDbfDataSet* table : tables_) {
+                table->Close();
+                table->SetExclusive(true);
+                table->Open();
+            }
+        } catch (const Exception&) {
+            throw Exception("Обновление данных должно производиться в монопольном режиме");
+        }
+    }
+
+private:
+    std::vector<TDbfDataSet*> tables_;
+    TDbfDataSet& archiv_;
+    TDataSource* master_ = nullptr;
+    std::string masterFields_;
+};
+
+std::string Counted(const std::string& table, int done, int total) {
+    return "Обновление " + table + " (" + FixedFormat::IntToStr(done) + "/" +
+           FixedFormat::IntToStr(total) + ")";
+}
+
+}  // namespace
+
+void TDM::UpgradeTables() {
+    const fs::path ini = DataFile("update.ini");
+    std::error_code ec;
+    if (!fs::exists(ini, ec)) return;
+    {
+        TIniFile file(ini);
+        if (file.ReadBool("Options", "Data", false)) {
+            THourglass hourglass;
+            const std::unique_ptr<TProgressPort> status =
+                CurrentUserInterface().OpenStatusWindow("Обновление таблиц");
+            status->ShowStatus("Открытие таблиц");
+            TExclusiveTables tables({&hdsParams, &hdsClients, &hdsArchivH, &hdsArchiv}, hdsArchiv);
+            tables.Open();
+
+            // Copies the old table of that name, if "old" holds it, into target.
+            auto copy = [&](TDbfDataSet& target, const TTableSpec& spec, const std::string& key) {
+                if (!fs::exists(DataFile("old", spec.table), ec)) return;
+                const std::string name = spec.table.substr(0, spec.table.find('.'));
+                status->ShowStatus("Обновление " + name);
+                hdsTable.Close();
+                hdsTable.SetDatabaseName((dataFolder_ / "old").string());
+                hdsTable.SetTableName(spec.table);
+                hdsTable.SetIndexName("");
+                hdsTable.SetEncryptionKey(key);
+                hdsTable.Open();
+                const int total = hdsTable.RecordCount();
+                target.ZapTable();
+                int done = 0;
+                for (hdsTable.First(); !hdsTable.Eof(); hdsTable.Next()) {
+                    target.Append();
+                    status->ShowStatus(Counted(name, ++done, total));
+                    CopyFieldValues(hdsTable, target);
+                    target.Post();
+                }
+                hdsTable.Close();
+                hdsTable.SetEncryptionKey("");
+            };
+            try {
+                upgrading_ = true;
+                copy(hdsClients, LocalTables::Clients(), std::string(kFixedTableKey));
+                upgrading_ = false;
+                hdsClients.Close();
+                copy(hdsArchivH, LocalTables::ArchivH(), "");
+                hdsArchivH.Close();
+                copy(hdsArchiv, LocalTables::Archiv(), "");
+                hdsArchiv.FlushTable();
+                hdsArchiv.Close();
+            } catch (...) {
+                upgrading_ = false;
+                hdsTable.Close();
+                hdsTable.SetEncryptionKey("");
+                throw;
+            }
+            // PARAMS of the new installation stays in force.
+        }
+        if (file.ReadBool("Options", "Data", false)) file.WriteBool("Options", "Data", false);
+    }
+    ForceDeleteFile(ini, true);
+}
