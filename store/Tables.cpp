@@ -112,6 +112,7 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
     const std::string tag = dataSet.IndexName();
     TDataSource* master = dataSet.MasterSource();
     const std::string masterFields = dataSet.MasterFields();
+    const std::vector<std::string> indexFiles = dataSet.IndexFiles();
     dataSet.SetIndexName("");
     dataSet.SetMasterSource(nullptr);
     dataSet.SetMasterFields("");
@@ -122,7 +123,6 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
         } else {
             std::vector<TIndexSpec> specs;
             for (const std::string& text : indexSpecs) specs.push_back(ParseIndexSpec(text));
-            const std::vector<std::string> files = dataSet.IndexFiles();
             dataSet.SetIndexFiles({});
             dataSet.Open();
             // The index files are made anew from the specs: a damaged file
@@ -136,13 +136,12 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
                 if (removed.insert(file).second && fs::exists(file)) ForceDeleteFile(file, true);
             }
             for (const TIndexSpec& spec : specs) AddIndexTag(dataSet, spec);
-            dataSet.Close();
-            dataSet.SetIndexFiles(files);
         }
     } catch (const Exception&) {
         // The reopen below tells whether the rebuild helped.
     }
     dataSet.Close();
+    dataSet.SetIndexFiles(indexFiles);
     dataSet.SetExclusive(wasExclusive);
     dataSet.SetIndexName(tag);
     dataSet.SetMasterSource(master);
