@@ -1,9 +1,16 @@
 #include "store/IndexSpec.h"
 
+#include <filesystem>
+#include <set>
 #include <vector>
+
+#include "common/FileHelpers.h"
+#include "engine/text/FileNameCase.h"
 
 #include "engine/base/Exception.h"
 #include "engine/data/DbfDataSet.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -45,4 +52,26 @@ TIndexSpec ParseIndexSpec(std::string_view text) {
 void AddIndexTag(TDbfDataSet& dataSet, const TIndexSpec& spec) {
     dataSet.AddIndexTag(spec.file, spec.tag, spec.descending, !spec.unique, spec.forExpression,
                         spec.key);
+}
+
+std::vector<TIndexSpec> ParseIndexSpecs(const std::vector<std::string>& texts) {
+    std::vector<TIndexSpec> specs;
+    for (const std::string& text : texts) specs.push_back(ParseIndexSpec(text));
+    return specs;
+}
+
+void RebuildIndexFiles(TDbfDataSet& dataSet, const std::vector<TIndexSpec>& specs) {
+    // Each file keeps the spelling it has on disk. A damaged file could refuse
+    // a tag that a new one takes, so it goes first.
+    std::vector<TIndexSpec> resolved = specs;
+    std::set<fs::path> removed;
+    for (TIndexSpec& spec : resolved) {
+        fs::path file = fs::path(spec.file).is_absolute() ? fs::path(spec.file)
+                                                          : fs::path(dataSet.TableFolder()) / spec.file;
+        file = ResolveFileName(file);
+        spec.file = file.string();
+        std::error_code ec;
+        if (removed.insert(file).second && fs::exists(file, ec)) ForceDeleteFile(file, true);
+    }
+    for (const TIndexSpec& spec : resolved) AddIndexTag(dataSet, spec);
 }

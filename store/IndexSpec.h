@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TDbfDataSet;
 
@@ -27,3 +28,9 @@ TIndexSpec ParseIndexSpec(std::string_view text);
 // Makes the tag on the open dataset (its AddIndexTag; a relative file lies
 // in the table's folder).
 void AddIndexTag(TDbfDataSet& dataSet, const TIndexSpec& spec);
+
+// Makes the index files of the specs anew on the open, exclusive dataset:
+// each index file they name is deleted, then every tag is made in their
+// order. The dataset should have no index files open.
+void RebuildIndexFiles(TDbfDataSet& dataSet, const std::vector<TIndexSpec>& specs);
+std::vector<TIndexSpec> ParseIndexSpecs(const std::vector<std::string>& texts);

@@ -1,6 +1,4 @@
 // The datasets' settings and opening a table with repair.
-#include <set>
-
 #include "common/FileHelpers.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
@@ -121,21 +119,10 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
             dataSet.Open();
             dataSet.Handler()->Indexes().Reindex();
         } else {
-            std::vector<TIndexSpec> specs;
-            for (const std::string& text : indexSpecs) specs.push_back(ParseIndexSpec(text));
+            const std::vector<TIndexSpec> specs = ParseIndexSpecs(indexSpecs);
             dataSet.SetIndexFiles({});
             dataSet.Open();
-            // The index files are made anew from the specs: a damaged file
-            // could refuse a tag that a new one takes.
-            std::set<fs::path> removed;
-            for (const TIndexSpec& spec : specs) {
-                fs::path file = fs::path(spec.file).is_absolute()
-                                    ? fs::path(spec.file)
-                                    : fs::path(dataSet.TableFolder()) / spec.file;
-                file = ResolveFileName(file);
-                if (removed.insert(file).second && fs::exists(file)) ForceDeleteFile(file, true);
-            }
-            for (const TIndexSpec& spec : specs) AddIndexTag(dataSet, spec);
+            RebuildIndexFiles(dataSet, specs);
         }
     } catch (const Exception&) {
         // The reopen below tells whether the rebuild helped.
