@@ -144,8 +144,9 @@ private:
     void SetupDataSets();
     // Opens the tables of the start in their order.
     void OpenTables();
-    // Packs one table into a new file that then replaces it (Pack.cpp).
-    void PackTable(TDbfDataSet& dataSet, const TTableSpec& spec);
+    // Packs one table into a new file that then replaces it, and moves the
+    // cursor to the position-th record (Pack.cpp).
+    void PackTable(TDbfDataSet& dataSet, const TTableSpec& spec, int position);
 
     // Wires each area's dataset events; called once by the constructor.
     void InitClients();

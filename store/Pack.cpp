@@ -90,20 +90,31 @@ void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path&
 
 }  // namespace
 
-void TDM::PackTables() {
-    THourglass hourglass;
-    PackTable(hdsClients, LocalTables::Clients());
-    PackTable(hdsArchivH, LocalTables::ArchivH());
-    PackTable(hdsArchiv, LocalTables::Archiv());
+namespace {
+
+// The current record's position in the dataset's order, 1 for the first.
+int PositionOf(TDbfDataSet& dataSet) {
+    if (!dataSet.Active()) return 1;
+    const int row = dataSet.CurrentRow();
+    return row < 0 ? 1 : row + 1;
 }
 
-void TDM::PackTable(TDbfDataSet& dataSet, const TTableSpec& spec) {
+}  // namespace
+
+void TDM::PackTables() {
+    THourglass hourglass;
+    // All positions first: packing ARCHIV_H reopens the master of ARCHIV,
+    // which moves ARCHIV to the first line of its header.
+    const int clients = PositionOf(hdsClients);
+    const int headers = PositionOf(hdsArchivH);
+    const int lines = PositionOf(hdsArchiv);
+    PackTable(hdsClients, LocalTables::Clients(), clients);
+    PackTable(hdsArchivH, LocalTables::ArchivH(), headers);
+    PackTable(hdsArchiv, LocalTables::Archiv(), lines);
+}
+
+void TDM::PackTable(TDbfDataSet& dataSet, const TTableSpec& spec, int position) {
     TControlsDisabled disabled(dataSet);
-    int position = 1;
-    if (dataSet.Active()) {
-        const int row = dataSet.CurrentRow();
-        position = row < 0 ? 1 : row + 1;
-    }
     const bool wasExclusive = dataSet.Exclusive();
     dataSet.Close();
     dataSet.SetExclusive(true);
