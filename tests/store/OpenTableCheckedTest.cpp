@@ -216,6 +216,14 @@ TEST(OpenTableChecked, SupplierTablesHaveNoCopyToFallBackOn) {
         ASSERT_EQ(f.Port().Boxes().size(), 1u);  // no notice: nothing to restore
         EXPECT_NE(f.Port().Boxes()[0].text.find("FILTERS"), std::string::npos);
     }
+    for (const char* table : {"FILTERS.DBF", "TYPES.DBF"}) {
+        SCOPED_TRACE(std::string(table) + " garbage");
+        TStoreFixture f;
+        Damage(f / table, TDamage::Garbage, false);
+        TDM& dm = f.Create();
+        EXPECT_TRUE(dm.StartFailed());
+        EXPECT_EQ(f.Port().Boxes().size(), 1u);
+    }
     {
         TStoreFixture f;
         fs::remove(f / "TYPES.DBF");
