@@ -144,6 +144,14 @@ private:
     void SetupDataSets();
     // Opens the tables of the start in their order.
     void OpenTables();
+    // Makes the dataset's tags anew from the specs (every index file
+    // reindexed without specs), the table held for ourselves; errors are
+    // left for the next open to show (Tables.cpp).
+    void RebuildTags(TDbfDataSet& dataSet, const std::vector<std::string>& indexSpecs);
+    // Copies the files that "old" holds back into the data folder, each
+    // through a temporary name; the index files named go first and come back
+    // only with their table. False when "old" held none of them.
+    bool RestoreFromOld(const std::vector<std::string>& files);
     // Packs one table into a new file that then replaces it, and moves the
     // cursor to the position-th record (Pack.cpp).
     void PackTable(TDbfDataSet& dataSet, const TTableSpec& spec, int position);

@@ -1,10 +1,14 @@
 // The datasets' settings and opening a table with repair.
+#include <cerrno>
+
 #include "common/FileHelpers.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
 #include "engine/data/DbfDataSet.h"
 #include "engine/data/TableHandler.h"
+#include "common/Exceptions.h"
 #include "engine/text/FileNameCase.h"
+#include "engine/text/TextCase.h"
 #include "store/DModule.h"
 #include "store/IndexSpec.h"
 #include "store/LocalTables.h"
@@ -102,8 +106,38 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
         error = e.Message();
     }
 
-    // Rebuild the tags with the table for ourselves, without the tag and the
-    // master link that might need them.
+    RebuildTags(dataSet, indexSpecs);
+    try {
+        OpenAndWalk(dataSet);
+        return;
+    } catch (const Exception&) {
+        dataSet.Close();
+    }
+
+    if (restoreFiles.empty()) {
+        OpenAndWalk(dataSet);  // the open error reaches the caller
+        return;
+    }
+    ShowMessageBox("Ошибка при открытии " + dataSet.TableName() + "\n" + error + "\n" +
+                       "Будут восстановлены старые данные (перед последним сеансом связи)\n" +
+                       "Пожалуйста, сообщите поставщику",
+                   MsgBox::IconError | MsgBox::Ok);
+    const bool restored = RestoreFromOld(restoreFiles);
+    try {
+        OpenAndWalk(dataSet);
+        return;
+    } catch (const Exception&) {
+        dataSet.Close();
+        if (!restored || indexSpecs.empty()) throw;
+    }
+    // A table restored without its index in "old" gets its tags made anew.
+    RebuildTags(dataSet, indexSpecs);
+    OpenAndWalk(dataSet);
+}
+
+void TDM::RebuildTags(TDbfDataSet& dataSet, const std::vector<std::string>& indexSpecs) {
+    // With the table for ourselves, without the tag and the master link that
+    // might need the index; any error here only shows in the next open.
     dataSet.Close();
     const bool wasExclusive = dataSet.Exclusive();
     dataSet.SetExclusive(true);
@@ -125,7 +159,6 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
             RebuildIndexFiles(dataSet, specs);
         }
     } catch (const Exception&) {
-        // The reopen below tells whether the rebuild helped.
     }
     dataSet.Close();
     dataSet.SetIndexFiles(indexFiles);
@@ -133,25 +166,61 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
     dataSet.SetIndexName(tag);
     dataSet.SetMasterSource(master);
     dataSet.SetMasterFields(masterFields);
-    try {
-        OpenAndWalk(dataSet);
-        return;
-    } catch (const Exception&) {
-        dataSet.Close();
-    }
+}
 
-    if (!restoreFiles.empty()) {
-        ShowMessageBox("Ошибка при открытии " + dataSet.TableName() + "\n" + error + "\n" +
-                           "Будут восстановлены старые данные (перед последним сеансом связи)\n" +
-                           "Пожалуйста, сообщите поставщику",
-                       MsgBox::IconError | MsgBox::Ok);
-        for (const std::string& name : restoreFiles) {
+bool TDM::RestoreFromOld(const std::vector<std::string>& files) {
+    auto isIndex = [](const std::string& name) {
+        return SameText(fs::path(name).extension().string(), ".cdx");
+    };
+    auto isTable = [](const std::string& name) {
+        return SameText(fs::path(name).extension().string(), ".dbf");
+    };
+    bool tableInOld = false;
+    for (const std::string& name : files)
+        if (isTable(name) && fs::exists(DataFile("old", name))) tableInOld = true;
+
+    // Every copy is made whole under a temporary name first.
+    struct TStaged {
+        fs::path temporary, target;
+        bool index;
+    };
+    std::vector<TStaged> staged;
+    auto dropStaged = [&] {
+        std::error_code ec;
+        for (const TStaged& s : staged) fs::remove(s.temporary, ec);
+    };
+    try {
+        for (const std::string& name : files) {
             const fs::path source = DataFile("old", name);
             if (!fs::exists(source)) continue;
-            // Through a temporary name: a copy cut short never stands in the
-            // table's place.
-            ReplaceFileWithCopy(source, DataFile(name), true);
+            // An index only comes back with its table: an old index must not
+            // meet a table it was not made for.
+            if (isIndex(name) && !tableInOld) continue;
+            TStaged s{DataFile(name), DataFile(name), isIndex(name)};
+            s.temporary += ".$$$";
+            staged.push_back(s);
+            CopyFileTo(source, s.temporary, true, true);
+            if (!SyncFileToDisk(s.temporary)) RaiseOSError(EIO, s.temporary.string());
         }
+        if (staged.empty()) return false;
+        // The index files go first, so that a restored table never meets the
+        // index of the table it replaces; a missing index is made anew.
+        for (const std::string& name : files) {
+            const fs::path index = DataFile(name);
+            if (isIndex(name) && fs::exists(index)) ForceDeleteFile(index, true);
+        }
+        for (bool indexes : {false, true}) {
+            for (const TStaged& s : staged) {
+                if (s.index != indexes) continue;
+                std::error_code ec;
+                fs::rename(s.temporary, s.target, ec);
+                if (ec) RaiseOSError(ec, s.target.string());
+            }
+        }
+    } catch (...) {
+        dropStaged();
+        throw;
     }
-    OpenAndWalk(dataSet);
+    SyncFileToDisk(dataFolder_);
+    return true;
 }

@@ -239,3 +239,80 @@ TEST_F(PackCrashPoint, EveryWriteOfAPackLeavesEachKeptRecordExactlyOnce) {
         if (HasFailure()) return;
     }
 }
+
+namespace {
+
+// The start that restores a damaged CLIENTS from "old", killed before each of
+// its writes, renames and removals: the start after it must open CLIENTS
+// (restoring it again when needed) with the clients of the backup, each once.
+class RestoreCrashPoint : public ::testing::Test {
+protected:
+    TStoreFixture f_;
+    fs::path pristine_ = f_ / "tmp" / "pristine";
+    std::vector<int> expected_;
+
+    void SetUp() override {
+        AddClients(f_.Folder(), {2, 3, 4, 5, 6, 7, 8, 9, 10});
+        f_.Create().BackupTables();
+        f_.Destroy();
+        AddClients(f_.Folder(), {11});
+        // Only the table in "old": its index comes back made anew.
+        fs::remove(f_ / "old" / "CLIENTS.CDX");
+        WriteFileBytes(f_ / "CLIENTS.DBF", std::string(700, 'x'));
+        expected_ = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        fs::create_directories(pristine_);
+        for (const auto& entry : fs::directory_iterator(f_.Folder()))
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), pristine_ / entry.path().filename());
+    }
+
+    void Restore() {
+        for (const auto& entry : fs::directory_iterator(f_.Folder()))
+            if (entry.is_regular_file()) fs::remove(entry.path());
+        for (const auto& entry : fs::directory_iterator(pristine_))
+            fs::copy_file(entry.path(), f_ / entry.path().filename().string());
+    }
+
+    bool StartUntil(long writes) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            gPackWritesLeft = writes;
+            try {
+                TDM& dm = f_.Create();
+                gPackWritesLeft = -1;
+                _exit(dm.StartFailed() ? 4 : 0);
+            } catch (...) {
+                _exit(3);
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the start failed after " << writes << " writes";
+            return false;
+        }
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+};
+
+}  // namespace
+
+TEST_F(RestoreCrashPoint, EveryWriteOfARestoreLeavesATableTheNextStartOpens) {
+    long writes = 0;
+    for (;; ++writes) {
+        Restore();
+        if (!StartUntil(writes)) break;
+        SCOPED_TRACE("died at write " + std::to_string(writes));
+        f_.Port().Clear();
+        TDM& dm = f_.Create();
+        ASSERT_FALSE(dm.StartFailed()) << f_.Port().Texts().back();
+        dm.hdsClients.SetIndexName("ID");
+        std::vector<int> ids;
+        for (dm.hdsClients.First(); !dm.hdsClients.Eof(); dm.hdsClients.Next())
+            ids.push_back(dm.hdsClients.FieldByName("ID").AsInteger());
+        EXPECT_EQ(ids, expected_);
+        f_.Destroy();
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(writes, 2);
+}
