@@ -70,8 +70,10 @@ void TDM::SetupDataSets() {
     hdsInfo.SetMasterSource(&dsOrder);
     hdsInfo.SetMasterFields("ID");
 
-    // The order table's file and key are set when an order opens.
+    // The order table's file, index files, key and code page are set when an
+    // order opens; it shows the goods in name order.
     hdsOrder.SetDatabaseName((dataFolder_ / "orders").string());
+    hdsOrder.SetIndexName("NAME");
     hdsOrder.SetAutoFlush(true);
     hdsOrder.SetExactCount(true);
 

@@ -133,39 +133,44 @@ TEST(Upgrade, AnUpdateIniThatCannotBeDeletedFailsTheStart) {
 }
 
 TEST(Upgrade, ATableHeldByAnotherProgramStopsTheUpgrade) {
-    TStoreFixture f;
-    AddClients(f.Folder(), {5});
-    f.Create().BackupTables();
-    f.Destroy();
-    WriteUpdateIni(f, true);
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Another program holding ARCHIV_H open until told to stop.
-        TTableProbe held(f.Folder(), "ARCHIV_H.DBF");
-        char c = 1;
-        (void)!::write(fromChild[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "held for itself" : "held shared");
+        TStoreFixture f;
+        AddClients(f.Folder(), {5});
+        f.Create().BackupTables();
+        f.Destroy();
+        WriteUpdateIni(f, true);
+        int toChild[2], fromChild[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(fromChild), 0);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Another program holding ARCHIV_H open until told to stop.
+            TTableProbe held(f.Folder(), "ARCHIV_H.DBF", exclusive);
+            char c = 1;
+            (void)!::write(fromChild[1], &c, 1);
+            (void)!::read(toChild[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+        TDM& dm = f.Create();
+        EXPECT_TRUE(dm.StartFailed());
+        ASSERT_EQ(f.Port().Boxes().size(), 1u);
+        EXPECT_EQ(f.Port().Boxes()[0].text, "Обновление данных должно производиться в монопольном режиме");
+        EXPECT_EQ(f.Port().OpenStatusWindows(), 0);
+        EXPECT_EQ(f.Port().WaitDepth(), 0);
+        (void)!::write(toChild[1], &c, 1);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(toChild[0]), ::close(toChild[1]), ::close(fromChild[0]), ::close(fromChild[1]);
+        // The instruction stays for the next start, the tables are whole.
+        EXPECT_TRUE(fs::exists(f / "update.ini"));
+        f.Destroy();
+        TDM& next = f.Create();
+        EXPECT_FALSE(next.StartFailed());
+        EXPECT_EQ(next.hdsClients.RecordCount(), 2);
+        EXPECT_FALSE(fs::exists(f / "update.ini"));
     }
-    char c = 0;
-    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
-    TDM& dm = f.Create();
-    EXPECT_TRUE(dm.StartFailed());
-    ASSERT_EQ(f.Port().Boxes().size(), 1u);
-    EXPECT_EQ(f.Port().Boxes()[0].text, "Обновление данных должно производиться в монопольном режиме");
-    EXPECT_EQ(f.Port().OpenStatusWindows(), 0);
-    EXPECT_EQ(f.Port().WaitDepth(), 0);
-    (void)!::write(toChild[1], &c, 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    // The instruction stays for the next start, the tables are whole.
-    EXPECT_TRUE(fs::exists(f / "update.ini"));
-    f.Destroy();
-    TDM& next = f.Create();
-    EXPECT_FALSE(next.StartFailed());
-    EXPECT_EQ(next.hdsClients.RecordCount(), 2);
 }
