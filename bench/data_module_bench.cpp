@@ -63,17 +63,18 @@ void AddArchive(const fs::path& folder, int lines) {
     h.Close();
     l.Close();
     // The tags of the archive made anew, as the installer makes them.
-    for (const TTableSpec* spec : {&LocalTables::ArchivH(), &LocalTables::Archiv()}) {
+    for (const TLocalTable* local : {&LocalTables::ArchivH(), &LocalTables::Archiv()}) {
         TDbfDataSet ds;
         ds.SetDatabaseName(folder.string());
-        ds.SetTableName(spec->table);
+        ds.SetTableName(local->table);
         ds.SetExclusive(true);
         ds.Open();
-        fs::remove(folder / spec->indexFile);
-        for (const std::string& text : spec->indexSpecs) {
+        fs::remove(folder / local->indexFile);
+        for (const std::string& text : local->tagDescriptions) {
             const size_t a = text.find(';'), b = text.find(';', a + 1), c = text.find(';', b + 1);
-            ds.AddIndexTag(spec->indexFile, text.substr(a + 1, b - a - 1), text.find("desc") != std::string::npos,
-                           true, "", text.substr(b + 1, c - b - 1));
+            ds.AddIndexTag(local->indexFile, text.substr(a + 1, b - a - 1),
+                           text.find("desc") != std::string::npos, true, "",
+                           text.substr(b + 1, c - b - 1));
         }
         ds.Close();
     }
@@ -133,7 +134,8 @@ void BM_DataModuleCreateRepair(benchmark::State& state) {
         fs::remove(work / "ARCHIV.CDX");
         state.ResumeTiming();
         TDM dm(work);
-        if (dm.StartFailed() || !port.Boxes().empty()) state.SkipWithError("the repair did not go silently");
+        if (dm.StartFailed() || !port.Boxes().empty())
+            state.SkipWithError("the repair did not go silently");
     }
 }
 BENCHMARK(BM_DataModuleCreateRepair)->Arg(100000)->Unit(benchmark::kMillisecond);

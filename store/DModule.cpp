@@ -36,7 +36,8 @@ fs::path TDM::DataFile(std::string_view name) const {
 }
 
 fs::path TDM::DataFile(std::string_view folder, std::string_view name) const {
-    return ResolveFileName(dataFolder_ / fs::path(std::string(folder)) / fs::path(std::string(name)));
+    return ResolveFileName(dataFolder_ / fs::path(std::string(folder)) /
+                           fs::path(std::string(name)));
 }
 
 void TDM::DataModuleCreate() {

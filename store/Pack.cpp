@@ -8,7 +8,7 @@
 // takes its place. Each rename is atomic, so a pack cut short at any moment
 // leaves either the old table or the packed one, every kept record exactly
 // once, and at worst no index file, which the next open rebuilds from the
-// tags' specs without asking. The memo file stays: a pack keeps the memo
+// tags' descriptions without asking. The memo file stays: a pack keeps the memo
 // blocks of every record where they are.
 #include <set>
 
@@ -20,8 +20,8 @@
 #include "engine/data/DbfDataSet.h"
 #include "engine/text/FileNameCase.h"
 #include "store/DModule.h"
-#include "store/IndexSpec.h"
 #include "store/LocalTables.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ void Rename(const fs::path& from, const fs::path& to) {
 }
 
 // Packs the open, exclusive table into work and puts the result in its place.
-void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path& work) {
+void PackIntoNewFile(TDbfDataSet& table, const TLocalTable& local, const fs::path& work) {
     table.FlushTable();
     const fs::path tableFile = table.TableFileName();
     const fs::path folder = tableFile.parent_path();
@@ -45,16 +45,16 @@ void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path&
 
     const fs::path newTable = work / tableFile.filename();
     CopyFileTo(tableFile, newTable, true, true);
-    if (!spec.memoFile.empty()) {
-        const fs::path memo = ResolveFileName(folder / spec.memoFile);
+    if (!local.memoFile.empty()) {
+        const fs::path memo = ResolveFileName(folder / local.memoFile);
         if (fs::exists(memo, ec)) CopyFileTo(memo, work / memo.filename(), true, true);
     }
 
     // The index files in the table's spelling of their names.
-    std::vector<TIndexSpec> tags;
+    std::vector<TTagDescription> tags;
     std::set<std::string> indexNames;
-    for (const std::string& text : spec.indexSpecs) {
-        TIndexSpec tag = ParseIndexSpec(text);
+    for (const std::string& text : local.tagDescriptions) {
+        TTagDescription tag = ParseTagDescription(text);
         tag.file = ResolveFileName(folder / tag.file).filename().string();
         indexNames.insert(tag.file);
         tags.push_back(tag);
@@ -68,7 +68,7 @@ void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path&
         copy.SetTranslateASCII(table.TranslateASCII());
         copy.Open();
         copy.PackTable();
-        for (const TIndexSpec& tag : tags) AddIndexTag(copy, tag);
+        for (const TTagDescription& tag : tags) AddIndexTag(copy, tag);
         copy.FlushTable();
         copy.Close();
     }
@@ -113,7 +113,7 @@ void TDM::PackTables() {
     PackTable(hdsArchiv, LocalTables::Archiv(), lines);
 }
 
-void TDM::PackTable(TDbfDataSet& dataSet, const TTableSpec& spec, int position) {
+void TDM::PackTable(TDbfDataSet& dataSet, const TLocalTable& local, int position) {
     TControlsDisabled disabled(dataSet);
     const bool wasExclusive = dataSet.Exclusive();
     dataSet.Close();
@@ -130,9 +130,10 @@ void TDM::PackTable(TDbfDataSet& dataSet, const TTableSpec& spec, int position) 
         }
         throw Exception("Упаковка и реиндексация должны производиться в монопольном режиме");
     }
-    const fs::path work = DataFile("tmp") / ("pack-" + spec.table.substr(0, spec.table.find('.')));
+    const fs::path work =
+        DataFile("tmp") / ("pack-" + local.table.substr(0, local.table.find('.')));
     try {
-        PackIntoNewFile(dataSet, spec, work);
+        PackIntoNewFile(dataSet, local, work);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(work, ec);

@@ -69,7 +69,8 @@ fs::path AllUsersFolder() {
 }
 
 void RunAutoRunFiles(const fs::path& dataFolder) {
-    for (const fs::path& candidate : {dataFolder / "AutoRun.inf", dataFolder / "in" / "AutoRun.inf"}) {
+    for (const fs::path& candidate :
+         {dataFolder / "AutoRun.inf", dataFolder / "in" / "AutoRun.inf"}) {
         const fs::path file = ResolveFileName(candidate);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) continue;
@@ -84,7 +85,8 @@ void RunAutoRunFiles(const fs::path& dataFolder) {
             if (!fs::exists(ResolveFileName(target), ec)) {
                 // The value's file-name part, after its last "\" (or "/").
                 const size_t cut = value.find_last_of("\\/");
-                target = file.parent_path() / (cut == std::string::npos ? value : value.substr(cut + 1));
+                target =
+                    file.parent_path() / (cut == std::string::npos ? value : value.substr(cut + 1));
             }
             try {
                 CurrentShell().OpenDocument(ResolveFileName(target));

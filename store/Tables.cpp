@@ -1,27 +1,27 @@
 // The datasets' settings and opening a table with repair.
 #include <cerrno>
 
+#include "common/Exceptions.h"
 #include "common/FileHelpers.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
 #include "engine/data/DbfDataSet.h"
 #include "engine/data/TableHandler.h"
-#include "common/Exceptions.h"
 #include "engine/text/FileNameCase.h"
 #include "engine/text/TextCase.h"
 #include "store/DModule.h"
-#include "store/IndexSpec.h"
 #include "store/LocalTables.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void PointAt(TDbfDataSet& dataSet, const fs::path& folder, const TTableSpec& spec) {
+void PointAt(TDbfDataSet& dataSet, const fs::path& folder, const TLocalTable& local) {
     dataSet.SetDatabaseName(folder.string());
-    dataSet.SetTableName(spec.table);
-    if (!spec.indexFile.empty()) dataSet.SetIndexFiles({spec.indexFile});
-    dataSet.SetIndexName(spec.activeTag);
+    dataSet.SetTableName(local.table);
+    if (!local.indexFile.empty()) dataSet.SetIndexFiles({local.indexFile});
+    dataSet.SetIndexName(local.activeTag);
     dataSet.SetTranslateASCII(true);
 }
 
@@ -83,22 +83,23 @@ void TDM::SetupDataSets() {
 }
 
 void TDM::OpenTables() {
-    for (const TTableSpec* spec : {&LocalTables::Params(), &LocalTables::Clients(),
-                                   &LocalTables::ArchivH(), &LocalTables::Archiv(),
-                                   &LocalTables::Filters()}) {
-        TDbfDataSet& dataSet = spec == &LocalTables::Params()    ? hdsParams
-                               : spec == &LocalTables::Clients() ? hdsClients
-                               : spec == &LocalTables::ArchivH() ? hdsArchivH
-                               : spec == &LocalTables::Archiv()  ? hdsArchiv
-                                                                 : hdsFilters;
-        OpenTableChecked(dataSet, spec->indexSpecs, spec->restoreFiles);
+    for (const TLocalTable* local :
+         {&LocalTables::Params(), &LocalTables::Clients(), &LocalTables::ArchivH(),
+          &LocalTables::Archiv(), &LocalTables::Filters()}) {
+        TDbfDataSet& dataSet = local == &LocalTables::Params()    ? hdsParams
+                               : local == &LocalTables::Clients() ? hdsClients
+                               : local == &LocalTables::ArchivH() ? hdsArchivH
+                               : local == &LocalTables::Archiv()  ? hdsArchiv
+                                                                  : hdsFilters;
+        OpenTableChecked(dataSet, local->tagDescriptions, local->restoreFiles);
     }
     // TYPES is optional: the supplier need not send it.
     if (fs::exists(DataFile(LocalTables::Types().table)))
-        OpenTableChecked(hdsTypes, LocalTables::Types().indexSpecs, LocalTables::Types().restoreFiles);
+        OpenTableChecked(hdsTypes, LocalTables::Types().tagDescriptions,
+                         LocalTables::Types().restoreFiles);
 }
 
-void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& indexSpecs,
+void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions,
                            const std::vector<std::string>& restoreFiles) {
     std::string error;
     try {
@@ -108,7 +109,7 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
         error = e.Message();
     }
 
-    RebuildTags(dataSet, indexSpecs);
+    RebuildTags(dataSet, tagDescriptions);
     try {
         OpenAndWalk(dataSet);
         return;
@@ -130,14 +131,14 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
         return;
     } catch (const Exception&) {
         dataSet.Close();
-        if (!restored || indexSpecs.empty()) throw;
+        if (!restored || tagDescriptions.empty()) throw;
     }
     // A table restored without its index in "old" gets its tags made anew.
-    RebuildTags(dataSet, indexSpecs);
+    RebuildTags(dataSet, tagDescriptions);
     OpenAndWalk(dataSet);
 }
 
-void TDM::RebuildTags(TDbfDataSet& dataSet, const std::vector<std::string>& indexSpecs) {
+void TDM::RebuildTags(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions) {
     // With the table for ourselves, without the tag and the master link that
     // might need the index; any error here only shows in the next open.
     dataSet.Close();
@@ -151,14 +152,14 @@ void TDM::RebuildTags(TDbfDataSet& dataSet, const std::vector<std::string>& inde
     dataSet.SetMasterSource(nullptr);
     dataSet.SetMasterFields("");
     try {
-        if (indexSpecs.empty()) {
+        if (tagDescriptions.empty()) {
             dataSet.Open();
             dataSet.Handler()->Indexes().Reindex();
         } else {
-            const std::vector<TIndexSpec> specs = ParseIndexSpecs(indexSpecs);
+            const std::vector<TTagDescription> descriptions = ParseTagDescriptions(tagDescriptions);
             dataSet.SetIndexFiles({});
             dataSet.Open();
-            RebuildIndexFiles(dataSet, specs);
+            RebuildIndexFiles(dataSet, descriptions);
         }
     } catch (const Exception&) {
     }

@@ -15,8 +15,8 @@
 #include "engine/base/Exception.h"
 #include "engine/data/DbfDataSet.h"
 #include "store/DModule.h"
-#include "store/IndexSpec.h"
 #include "store/LocalTables.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -95,13 +95,13 @@ void TDM::UpgradeTables() {
             tables.Open();
 
             // Copies the old table of that name, if "old" holds it, into target.
-            auto copy = [&](TDbfDataSet& target, const TTableSpec& spec, const std::string& key) {
-                if (!fs::exists(DataFile("old", spec.table), ec)) return;
-                const std::string name = spec.table.substr(0, spec.table.find('.'));
+            auto copy = [&](TDbfDataSet& target, const TLocalTable& local, const std::string& key) {
+                if (!fs::exists(DataFile("old", local.table), ec)) return;
+                const std::string name = local.table.substr(0, local.table.find('.'));
                 status->ShowStatus("Обновление " + name);
                 hdsTable.Close();
                 hdsTable.SetDatabaseName((dataFolder_ / "old").string());
-                hdsTable.SetTableName(spec.table);
+                hdsTable.SetTableName(local.table);
                 hdsTable.SetIndexName("");
                 hdsTable.SetEncryptionKey(key);
                 hdsTable.Open();
@@ -116,7 +116,7 @@ void TDM::UpgradeTables() {
                 }
                 hdsTable.Close();
                 hdsTable.SetEncryptionKey("");
-                RebuildIndexFiles(target, ParseIndexSpecs(spec.indexSpecs));
+                RebuildIndexFiles(target, ParseTagDescriptions(local.tagDescriptions));
             };
             try {
                 upgrading_ = true;

@@ -13,7 +13,8 @@ TEST(FileReplace, TheTargetBecomesTheWholeCopyAndNoTemporaryStays) {
     TTestFolder folder;
     WriteBytes(folder / "new.dbf", std::string(5000, 'n'));
     WriteBytes(folder / "TABLE.DBF", "old");
-    EXPECT_TRUE(ReplaceFileWithCopy(folder / "new.dbf", folder / "table.dbf", true));  // found ignoring case
+    EXPECT_TRUE(ReplaceFileWithCopy(folder / "new.dbf", folder / "table.dbf",
+                                    true));  // found ignoring case
     EXPECT_EQ(ReadBytes(folder / "TABLE.DBF"), std::string(5000, 'n'));
     EXPECT_FALSE(fs::exists(folder / "TABLE.DBF.$$$"));
     EXPECT_FALSE(fs::exists(folder / "table.dbf"));

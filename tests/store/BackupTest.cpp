@@ -19,13 +19,17 @@ TEST(Backup, OldHoldsExactlyTheCopiesOfTheLocalTables) {
     dm.hdsArchiv.Post();  // not written through: the backup flushes it
     dm.BackupTables();
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(f / "old")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(f / "old"))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ARCHIV.CDX", "ARCHIV.DBF", "ARCHIV_H.CDX", "ARCHIV_H.DBF",
-                                               "ARCHIV_H.FPT", "CLIENTS.CDX", "CLIENTS.DBF", "PARAMS.DBF"}));
-    for (const std::string& name : names) EXPECT_EQ(ReadFileBytes(f / "old" / name), ReadFileBytes(f / name)) << name;
+    EXPECT_EQ(names, (std::vector<std::string>{"ARCHIV.CDX", "ARCHIV.DBF", "ARCHIV_H.CDX",
+                                               "ARCHIV_H.DBF", "ARCHIV_H.FPT", "CLIENTS.CDX",
+                                               "CLIENTS.DBF", "PARAMS.DBF"}));
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFileBytes(f / "old" / name), ReadFileBytes(f / name)) << name;
     // The copies open as tables.
-    EXPECT_EQ(TTableProbe(f / "old", "CLIENTS.DBF").Column("ID", "ID"), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(TTableProbe(f / "old", "CLIENTS.DBF").Column("ID", "ID"),
+              (std::vector<std::string>{"1", "4"}));
     EXPECT_EQ(TTableProbe(f / "old", "ARCHIV.DBF")->RecordCount(), 1);
 }
 

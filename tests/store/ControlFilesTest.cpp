@@ -21,7 +21,8 @@ std::string ControlFile(const std::vector<std::string>& lines, const std::string
 std::map<int, std::string> ClientNames(TDM& dm) {
     std::map<int, std::string> names;
     for (dm.hdsClients.First(); !dm.hdsClients.Eof(); dm.hdsClients.Next())
-        names[dm.hdsClients.FieldByName("ID").AsInteger()] = dm.hdsClients.FieldByName("NAME").AsString();
+        names[dm.hdsClients.FieldByName("ID").AsInteger()] =
+            dm.hdsClients.FieldByName("NAME").AsString();
     return names;
 }
 
@@ -30,7 +31,8 @@ std::map<int, std::string> ClientNames(TDM& dm) {
 TEST(ControlFiles, LinesSplitAtEveryKindOfLineEnd) {
     EXPECT_EQ(ControlLinesFromBytes("A=1\r\nB=2\nC=3\rD=4"),
               (std::vector<std::string>{"A=1", "B=2", "C=3", "D=4"}));
-    EXPECT_EQ(ControlLinesFromBytes("A=1\r\n\r\nB=2\r\n"), (std::vector<std::string>{"A=1", "", "B=2"}));
+    EXPECT_EQ(ControlLinesFromBytes("A=1\r\n\r\nB=2\r\n"),
+              (std::vector<std::string>{"A=1", "", "B=2"}));
     EXPECT_EQ(ControlLinesFromBytes(Utf8ToCp1251("FIRM_NAME=ООО «Ёлка»")),
               (std::vector<std::string>{"FIRM_NAME=ООО «Ёлка»"}));
     const std::vector<std::string> lines{"id = 7", "Name=x=y", "garbage"};
@@ -41,11 +43,13 @@ TEST(ControlFiles, LinesSplitAtEveryKindOfLineEnd) {
 
 TEST(ControlFiles, ParamsListSetsFieldsByTheirKindAndSkipsWhatDoesNotFit) {
     TStoreFixture f;
-    WriteFileBytes(f / "params.inf",
-                   ControlFile({"OLD_PERIOD=abc", "CONN_COUNT=7", "firm_name=ООО «Ёлка»", "HTTP_SSL=tr",
-                                "AUTO_ORDER=FALSE", "garbage line", "=no key", "UNKNOWN=1",
-                                "HTTP_PORT=99999999", "MIN_SUM=1500", "E_MAIL=", "ASCII=maybe"}));
-    WriteFileBytes(f / "in" / "params.inf", ControlFile({"CONN_PAUSE=25", "PHONES=+7 (495) 123-45-67"}, "\n"));
+    WriteFileBytes(
+        f / "params.inf",
+        ControlFile({"OLD_PERIOD=abc", "CONN_COUNT=7", "firm_name=ООО «Ёлка»", "HTTP_SSL=tr",
+                     "AUTO_ORDER=FALSE", "garbage line", "=no key", "UNKNOWN=1",
+                     "HTTP_PORT=99999999", "MIN_SUM=1500", "E_MAIL=", "ASCII=maybe"}));
+    WriteFileBytes(f / "in" / "params.inf",
+                   ControlFile({"CONN_PAUSE=25", "PHONES=+7 (495) 123-45-67"}, "\n"));
     TDM& dm = f.Create();
     ASSERT_FALSE(dm.StartFailed());
     EXPECT_TRUE(f.Port().Boxes().empty());
@@ -57,8 +61,8 @@ TEST(ControlFiles, ParamsListSetsFieldsByTheirKindAndSkipsWhatDoesNotFit) {
     EXPECT_EQ(p.FieldByName("FIRM_NAME").AsString(), "ООО «Ёлка»");
     EXPECT_TRUE(p.FieldByName("HTTP_SSL").AsBoolean());
     EXPECT_FALSE(p.FieldByName("AUTO_ORDER").AsBoolean());
-    EXPECT_TRUE(p.FieldByName("ASCII").AsBoolean());            // not a logical value: unchanged
-    EXPECT_EQ(p.FieldByName("HTTP_PORT").AsInteger(), 80);      // does not fit N 5: unchanged
+    EXPECT_TRUE(p.FieldByName("ASCII").AsBoolean());        // not a logical value: unchanged
+    EXPECT_EQ(p.FieldByName("HTTP_PORT").AsInteger(), 80);  // does not fit N 5: unchanged
     EXPECT_EQ(p.FieldByName("MIN_SUM").AsInteger(), 1500);
     EXPECT_EQ(p.FieldByName("PHONES").AsString(), "+7 (495) 123-45-67");
     EXPECT_FALSE(fs::exists(f / "params.inf"));
@@ -88,7 +92,8 @@ TEST(ControlFiles, ClientsListWithAnIdFindsTakesOverOrAppendsThatClient) {
         AddClients(f.Folder(), {0, 7});
         WriteFileBytes(f / "in" / "clients.inf", ControlFile(list));
         TDM& dm = f.Create();
-        EXPECT_EQ(ClientNames(dm), (std::map<int, std::string>{{0, "Клиент 0"}, {1, "Основной клиент"}, {7, "Седьмой"}}));
+        EXPECT_EQ(ClientNames(dm), (std::map<int, std::string>{
+                                       {0, "Клиент 0"}, {1, "Основной клиент"}, {7, "Седьмой"}}));
     }
     {
         SCOPED_TRACE("a client 0 becomes client 7");
@@ -96,14 +101,16 @@ TEST(ControlFiles, ClientsListWithAnIdFindsTakesOverOrAppendsThatClient) {
         AddClients(f.Folder(), {0});
         WriteFileBytes(f / "clients.inf", ControlFile(list));
         TDM& dm = f.Create();
-        EXPECT_EQ(ClientNames(dm), (std::map<int, std::string>{{1, "Основной клиент"}, {7, "Седьмой"}}));
+        EXPECT_EQ(ClientNames(dm),
+                  (std::map<int, std::string>{{1, "Основной клиент"}, {7, "Седьмой"}}));
     }
     {
         SCOPED_TRACE("client 7 is appended");
         TStoreFixture f;
         WriteFileBytes(f / "clients.inf", ControlFile(list, "\n"));
         TDM& dm = f.Create();
-        EXPECT_EQ(ClientNames(dm), (std::map<int, std::string>{{1, "Основной клиент"}, {7, "Седьмой"}}));
+        EXPECT_EQ(ClientNames(dm),
+                  (std::map<int, std::string>{{1, "Основной клиент"}, {7, "Седьмой"}}));
         EXPECT_FALSE(fs::exists(f / "clients.inf"));
     }
     for (const char* id : {"ID=0", "ID=-3", "ID=7x", "ID="}) {

@@ -38,7 +38,8 @@ TEST(DataSetHelpers, AggregatesCountAndSumInOnePassAndKeepThePosition) {
     TStoreFixture f(DemoInstallation(300));
     TPrice price(f.Folder());
     double sum = 0;
-    for (price.ds.First(); !price.ds.Eof(); price.ds.Next()) sum += price.ds.FieldByName("PRICE").AsFloat();
+    for (price.ds.First(); !price.ds.Eof(); price.ds.Next())
+        sum += price.ds.FieldByName("PRICE").AsFloat();
     price.ds.First();
     price.ds.MoveBy(41);
     const TBookmark at = price.ds.GetBookmark();
@@ -92,7 +93,8 @@ TEST(DataSetHelpers, TextGoesIntoFieldsByTheirKind) {
     EXPECT_EQ(name.AsString(), "");
     price.ds.Cancel();
 
-    AssignFieldValues(price.ds, {"price=3.25", "Box = 6", "NOSUCH=1", "no equals sign", "BOX_MULT=True"});
+    AssignFieldValues(price.ds,
+                      {"price=3.25", "Box = 6", "NOSUCH=1", "no equals sign", "BOX_MULT=True"});
     EXPECT_EQ(price.ds.State(), dsBrowse);
     EXPECT_DOUBLE_EQ(price.ds.FieldByName("PRICE").AsFloat(), 3.25);
     EXPECT_EQ(price.ds.FieldByName("BOX").AsInteger(), 6);
@@ -107,7 +109,8 @@ TEST(DataSetHelpers, CopyFieldValuesTakesSameNamedFields) {
     CopyFieldValues(price.ds, dm.hdsArchiv);
     EXPECT_EQ(dm.hdsArchiv.FieldByName("NAME").AsString(), price.ds.FieldByName("NAME").AsString());
     EXPECT_EQ(dm.hdsArchiv.FieldByName("ID").AsString(), price.ds.FieldByName("ID").AsString());
-    EXPECT_DOUBLE_EQ(dm.hdsArchiv.FieldByName("PRICE").AsFloat(), price.ds.FieldByName("PRICE").AsFloat());
+    EXPECT_DOUBLE_EQ(dm.hdsArchiv.FieldByName("PRICE").AsFloat(),
+                     price.ds.FieldByName("PRICE").AsFloat());
     EXPECT_EQ(dm.hdsArchiv.State(), dsInsert);  // nothing posted
     dm.hdsArchiv.Cancel();
     dm.hdsArchiv.Append();

@@ -16,9 +16,9 @@ TEST(Installation, AFreshFolderHoldsTheTablesAndSubfolders) {
     EXPECT_EQ(report.tables, 6);
     for (const char* sub : {"orders", "old", "in", "out", "tmp", "images", "openssl"})
         EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
-    for (const char* file : {"PARAMS.DBF", "CLIENTS.DBF", "CLIENTS.CDX", "ARCHIV_H.DBF", "ARCHIV_H.CDX",
-                             "ARCHIV_H.FPT", "ARCHIV.DBF", "ARCHIV.CDX", "FILTERS.DBF", "FILTERS.CDX",
-                             "TYPES.DBF", "TYPES.CDX"})
+    for (const char* file : {"PARAMS.DBF", "CLIENTS.DBF", "CLIENTS.CDX", "ARCHIV_H.DBF",
+                             "ARCHIV_H.CDX", "ARCHIV_H.FPT", "ARCHIV.DBF", "ARCHIV.CDX",
+                             "FILTERS.DBF", "FILTERS.CDX", "TYPES.DBF", "TYPES.CDX"})
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
     // PARAMS and CLIENTS open only with the fixed key.
     TDbfRecordFile params;
@@ -108,10 +108,11 @@ TEST(Installation, TheDemoIsTheSameEveryTime) {
         }
         return all;
     };
-    EXPECT_TRUE(records(a.Path(), "price3.dbf", "vasiliev") == records(b.Path(), "price3.dbf", "vasiliev"));
+    EXPECT_TRUE(records(a.Path(), "price3.dbf", "vasiliev") ==
+                records(b.Path(), "price3.dbf", "vasiliev"));
     EXPECT_TRUE(records(a.Path(), "INFO.DBF", "") == records(b.Path(), "INFO.DBF", ""));
-    EXPECT_TRUE(records(a.Path(), "price3.dbf", "vasiliev").find(
-                    records(a.Path(), "price.dbf", "").substr(0, 100)) == 0);
+    EXPECT_TRUE(records(a.Path(), "price3.dbf", "vasiliev")
+                    .find(records(a.Path(), "price.dbf", "").substr(0, 100)) == 0);
 }
 
 TEST(Installation, TheDemoSupplierIsComplete) {

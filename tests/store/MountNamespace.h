@@ -30,10 +30,12 @@ inline bool WriteProc(const char* file, const std::string& text) {
 }
 
 // Bind-mounts source over target; read-only when asked.
-inline bool Bind(const std::filesystem::path& source, const std::filesystem::path& target, bool readOnly) {
+inline bool Bind(const std::filesystem::path& source, const std::filesystem::path& target,
+                 bool readOnly) {
     if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
     if (!readOnly) return true;
-    return ::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    return ::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+           0;
 }
 
 }  // namespace mount_namespace
@@ -68,9 +70,9 @@ inline int RunWithMounts(const std::function<bool()>& mounts, const std::functio
 }
 
 // In a test body: runs and expects success, skipping where namespaces are missing.
-#define EXPECT_CHILD_PASSES(mounts, body)                                          \
-    do {                                                                           \
-        const int code_ = RunWithMounts(mounts, body);                             \
-        if (code_ == 77) GTEST_SKIP() << "no user and mount namespaces here";      \
-        EXPECT_EQ(code_, 0) << "the check that failed in the child (78: mount)";   \
+#define EXPECT_CHILD_PASSES(mounts, body)                                        \
+    do {                                                                         \
+        const int code_ = RunWithMounts(mounts, body);                           \
+        if (code_ == 77) GTEST_SKIP() << "no user and mount namespaces here";    \
+        EXPECT_EQ(code_, 0) << "the check that failed in the child (78: mount)"; \
     } while (false)

@@ -1,5 +1,5 @@
 // Opening the local tables at start with repair: tags rebuilt from their
-// specs without a word, tables that do not open restored from "old" after the
+// descriptions without a word, tables that do not open restored from "old" after the
 // notice, and the start failing with the open error when nothing helps,
 // touching nothing else.
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "common/FileHelpers.h"
-#include "engine/text/FileNameCase.h"
 #include "engine/base/Exception.h"
 #include "engine/table/DbfRecordFile.h"
-#include "store/IndexSpec.h"
+#include "engine/text/FileNameCase.h"
+#include "store/TagDescription.h"
 #include "tests/store/StoreTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +25,14 @@ enum class TDamage { Missing, Truncated, Garbage, WrongKey };
 
 const char* DamageName(TDamage damage) {
     switch (damage) {
-        case TDamage::Missing: return "missing";
-        case TDamage::Truncated: return "truncated";
-        case TDamage::Garbage: return "garbage";
-        case TDamage::WrongKey: return "wrong key";
+        case TDamage::Missing:
+            return "missing";
+        case TDamage::Truncated:
+            return "truncated";
+        case TDamage::Garbage:
+            return "garbage";
+        case TDamage::WrongKey:
+            return "wrong key";
     }
     return "";
 }
@@ -77,7 +81,8 @@ void Mark(const fs::path& folder, const std::string& table, const std::string& m
         probe->Append();
         probe->FieldByName(table == "CLIENTS.DBF" ? "NAME" : "ARCHIV_ID")
             .SetAsString(table == "CLIENTS.DBF" ? mark : std::to_string(mark.size()));
-        if (table == "CLIENTS.DBF") probe->FieldByName("ID").SetAsInteger(static_cast<int>(mark.size()));
+        if (table == "CLIENTS.DBF")
+            probe->FieldByName("ID").SetAsInteger(static_cast<int>(mark.size()));
     }
     probe->Post();
 }
@@ -112,7 +117,8 @@ TEST(OpenTableChecked, DeletedClientIndexIsRebuiltSilentlyWithBothTags) {
     std::vector<std::string> names;
     for (dm.hdsClients.First(); !dm.hdsClients.Eof(); dm.hdsClients.Next())
         names.push_back(dm.hdsClients.FieldByName("NAME").AsString());
-    EXPECT_EQ(names, (std::vector<std::string>{"ИП Васильев А. П.", "ООО «Ромашка»", "Основной клиент"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"ИП Васильев А. П.", "ООО «Ромашка»", "Основной клиент"}));
     dm.hdsClients.SetIndexName("ID");
     std::vector<int> ids;
     for (dm.hdsClients.First(); !dm.hdsClients.Eof(); dm.hdsClients.Next())
@@ -122,7 +128,8 @@ TEST(OpenTableChecked, DeletedClientIndexIsRebuiltSilentlyWithBothTags) {
 
 TEST(OpenTableChecked, DamagedIndexFilesAreMadeAnewWithoutAsking) {
     TStoreFixture f(DemoInstallation(50));
-    for (const char* index : {"CLIENTS.CDX", "ARCHIV_H.CDX", "ARCHIV.CDX", "FILTERS.CDX", "TYPES.CDX"})
+    for (const char* index :
+         {"CLIENTS.CDX", "ARCHIV_H.CDX", "ARCHIV.CDX", "FILTERS.CDX", "TYPES.CDX"})
         WriteFileBytes(f / index, std::string(1536, '\x7F'));
     TDM& dm = f.Create();
     ASSERT_FALSE(dm.StartFailed());
@@ -135,7 +142,8 @@ TEST(OpenTableChecked, DamagedIndexFilesAreMadeAnewWithoutAsking) {
 
 TEST(OpenTableChecked, ADamagedTableComesBackFromOldAfterTheNotice) {
     for (const TTableCase& table : kRestoredTables) {
-        for (TDamage damage : {TDamage::Missing, TDamage::Truncated, TDamage::Garbage, TDamage::WrongKey}) {
+        for (TDamage damage :
+             {TDamage::Missing, TDamage::Truncated, TDamage::Garbage, TDamage::WrongKey}) {
             SCOPED_TRACE(std::string(table.table) + ", " + DamageName(damage));
             TStoreFixture f;
             Mark(f.Folder(), table.table, "backup");
@@ -149,9 +157,11 @@ TEST(OpenTableChecked, ADamagedTableComesBackFromOldAfterTheNotice) {
             ASSERT_FALSE(dm.StartFailed()) << f.Port().Texts().back();
             ASSERT_EQ(f.Port().Boxes().size(), 1u);
             const std::string notice = f.Port().Boxes()[0].text;
-            EXPECT_EQ(notice.rfind(std::string("Ошибка при открытии ") + table.table + "\n", 0), 0u) << notice;
+            EXPECT_EQ(notice.rfind(std::string("Ошибка при открытии ") + table.table + "\n", 0), 0u)
+                << notice;
             EXPECT_TRUE(notice.size() > kNoticeTail.size() &&
-                        notice.compare(notice.size() - kNoticeTail.size(), kNoticeTail.size(), kNoticeTail) == 0)
+                        notice.compare(notice.size() - kNoticeTail.size(), kNoticeTail.size(),
+                                       kNoticeTail) == 0)
                 << notice;
             EXPECT_EQ(f.Port().Boxes()[0].caption, "Ошибка");
             const std::vector<std::string> marks = Marks(dm, table.table);
@@ -184,10 +194,12 @@ TEST(OpenTableChecked, WithoutACopyInOldTheStartFailsAndTouchesNothingElse) {
             // Nothing written: no table, no remembered client, the orders folder as it was.
             auto after = FolderBytes(f.Folder());
             for (auto it = after.begin(); it != after.end();)
-                it = it->first.find(".writers") != std::string::npos ? after.erase(it) : std::next(it);
+                it = it->first.find(".writers") != std::string::npos ? after.erase(it)
+                                                                     : std::next(it);
             auto expected = before;
             for (auto it = expected.begin(); it != expected.end();)
-                it = it->first.find(".writers") != std::string::npos ? expected.erase(it) : std::next(it);
+                it = it->first.find(".writers") != std::string::npos ? expected.erase(it)
+                                                                     : std::next(it);
             EXPECT_EQ(after, expected);
             EXPECT_TRUE(fs::exists(f / "orders" / "0001-0001.dbf"));
         }
@@ -235,25 +247,28 @@ TEST(OpenTableChecked, SupplierTablesHaveNoCopyToFallBackOn) {
     }
 }
 
-TEST(OpenTableChecked, IndexSpecFlags) {
+TEST(OpenTableChecked, TagDescriptionFlags) {
     struct TCase {
         const char* text;
         bool unique, descending;
     } cases[] = {
-        {"t.cdx;ID;id;;Unique;Desc", true, true},       {"t.cdx;ID;id;;u;d", true, true},
-        {"t.cdx;ID;id;;uniq;descending", true, true},   {"t.cdx;ID;id;;;", false, false},
-        {"t.cdx;ID;id;;duplicates;asc", false, false}, {" t.cdx ; ID ; id ; ; U ; a ", true, false},
+        {"t.cdx;ID;id;;Unique;Desc", true, true},
+        {"t.cdx;ID;id;;u;d", true, true},
+        {"t.cdx;ID;id;;uniq;descending", true, true},
+        {"t.cdx;ID;id;;;", false, false},
+        {"t.cdx;ID;id;;duplicates;asc", false, false},
+        {" t.cdx ; ID ; id ; ; U ; a ", true, false},
         {"t.cdx;ID;id;;x;D", false, true},
     };
     for (const TCase& c : cases) {
-        const TIndexSpec spec = ParseIndexSpec(c.text);
-        EXPECT_EQ(spec.unique, c.unique) << c.text;
-        EXPECT_EQ(spec.descending, c.descending) << c.text;
-        EXPECT_EQ(spec.file, "t.cdx");
-        EXPECT_EQ(spec.tag, "ID");
+        const TTagDescription description = ParseTagDescription(c.text);
+        EXPECT_EQ(description.unique, c.unique) << c.text;
+        EXPECT_EQ(description.descending, c.descending) << c.text;
+        EXPECT_EQ(description.file, "t.cdx");
+        EXPECT_EQ(description.tag, "ID");
     }
-    EXPECT_THROW(ParseIndexSpec("t.cdx;ID"), Exception);
-    EXPECT_THROW(ParseIndexSpec("t.cdx;;id;;;"), Exception);
+    EXPECT_THROW(ParseTagDescription("t.cdx;ID"), Exception);
+    EXPECT_THROW(ParseTagDescription("t.cdx;;id;;;"), Exception);
 
     // Built by the repair: a unique descending tag shows each ID once, largest first.
     TStoreFixture f;
@@ -265,7 +280,8 @@ TEST(OpenTableChecked, IndexSpecFlags) {
     dm.hdsTable.SetEncryptionKey(std::string(kFixedTableKey));
     dm.hdsTable.SetIndexFiles({"UNIQ.CDX"});
     dm.hdsTable.SetIndexName("UID");
-    dm.OpenTableChecked(dm.hdsTable, {"uniq.cdx;uid;id;;Unique;descending", "uniq.cdx;all;id;;;"}, {});
+    dm.OpenTableChecked(dm.hdsTable, {"uniq.cdx;uid;id;;Unique;descending", "uniq.cdx;all;id;;;"},
+                        {});
     std::vector<int> ids;
     for (dm.hdsTable.First(); !dm.hdsTable.Eof(); dm.hdsTable.Next())
         ids.push_back(dm.hdsTable.FieldByName("ID").AsInteger());

@@ -158,7 +158,8 @@ protected:
         ASSERT_EQ(expected_.lines.size(), 15u);
         fs::create_directories(pristine_);
         for (const auto& entry : fs::directory_iterator(f_.Folder()))
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), pristine_ / entry.path().filename());
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), pristine_ / entry.path().filename());
     }
 
     void Restore() {
@@ -262,7 +263,8 @@ protected:
         expected_ = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
         fs::create_directories(pristine_);
         for (const auto& entry : fs::directory_iterator(f_.Folder()))
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), pristine_ / entry.path().filename());
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), pristine_ / entry.path().filename());
     }
 
     void Restore() {

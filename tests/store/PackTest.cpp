@@ -84,13 +84,15 @@ TEST(Pack, RemovesDeletedRecordsAndKeepsEachCursorAtItsPosition) {
     EXPECT_EQ(dm.hdsArchiv.RecordCount(), 3);
     EXPECT_EQ(PhysicalRecords(f / "CLIENTS.DBF", kFixedTableKey), 13);
     EXPECT_EQ(PhysicalRecords(f / "ARCHIV_H.DBF"), 4);
-    EXPECT_EQ(PhysicalRecords(f / "ARCHIV.DBF"), 24 - 1);  // lines of deleted headers are the archive's affair
+    EXPECT_EQ(PhysicalRecords(f / "ARCHIV.DBF"),
+              24 - 1);  // lines of deleted headers are the archive's affair
     // The memos stay with their records.
     dm.hdsArchivH.SetIndexName("ARCHIV_ID");
     std::vector<std::string> notes;
     for (dm.hdsArchivH.First(); !dm.hdsArchivH.Eof(); dm.hdsArchivH.Next())
         notes.push_back(dm.hdsArchivH.FieldByName("NOTES").AsString());
-    EXPECT_EQ(notes, (std::vector<std::string>{"заметка 1", "заметка 3", "заметка 5", "заметка 6"}));
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{"заметка 1", "заметка 3", "заметка 5", "заметка 6"}));
     EXPECT_FALSE(fs::exists(f / "tmp" / "pack-CLIENTS"));
     // The packed files open as the next start opens them, without a repair.
     f.Destroy();
@@ -143,7 +145,8 @@ TEST(Pack, ATableHeldByAnotherProgramStopsThePackWithTheTablesBeforeItPacked) {
             dm.PackTables();
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "Упаковка и реиндексация должны производиться в монопольном режиме");
+            EXPECT_STREQ(e.what(),
+                         "Упаковка и реиндексация должны производиться в монопольном режиме");
         }
         EXPECT_EQ(dm.hdsArchivH.Active(), !exclusive);
         EXPECT_FALSE(dm.hdsArchivH.Exclusive());
@@ -152,7 +155,7 @@ TEST(Pack, ATableHeldByAnotherProgramStopsThePackWithTheTablesBeforeItPacked) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_EQ(PhysicalRecords(f / "CLIENTS.DBF", kFixedTableKey), 2);  // packed before
-        EXPECT_EQ(PhysicalRecords(f / "ARCHIV.DBF"), 2);                  // not reached
+        EXPECT_EQ(PhysicalRecords(f / "ARCHIV.DBF"), 2);                   // not reached
         dm.hdsArchivH.Open();
     }
 }

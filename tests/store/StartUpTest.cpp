@@ -144,7 +144,8 @@ TEST(StartUp, TheRememberedClientIsCurrentAndRememberedAgain) {
     EXPECT_EQ(dm.hdsClients.FieldByName("ID").AsInteger(), 3);
     ASSERT_TRUE(dm.hdsClients.Locate("ID", {TFieldValue(2)}));
     f.Destroy();
-    EXPECT_EQ(TTableProbe(f.Folder(), "PARAMS.DBF").Column("CLIENT_ID"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(TTableProbe(f.Folder(), "PARAMS.DBF").Column("CLIENT_ID"),
+              (std::vector<std::string>{"2"}));
     // An unknown client: the first in name order.
     {
         TTableProbe params(f.Folder(), "PARAMS.DBF");

@@ -100,7 +100,8 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
 // local tables' key for PARAMS and CLIENTS and its index file when it has one.
 class TTableProbe {
 public:
-    TTableProbe(const std::filesystem::path& folder, const std::string& table, bool exclusive = false) {
+    TTableProbe(const std::filesystem::path& folder, const std::string& table,
+                bool exclusive = false) {
         ds_.SetDatabaseName(folder.string());
         ds_.SetTableName(table);
         const std::string upper = [&] {
@@ -108,7 +109,8 @@ public:
             for (char& c : u) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
             return u;
         }();
-        if (upper == "PARAMS.DBF" || upper == "CLIENTS.DBF") ds_.SetEncryptionKey(std::string(kFixedTableKey));
+        if (upper == "PARAMS.DBF" || upper == "CLIENTS.DBF")
+            ds_.SetEncryptionKey(std::string(kFixedTableKey));
         if (upper != "PARAMS.DBF") {
             const std::filesystem::path cdx = folder / (upper.substr(0, upper.size() - 4) + ".CDX");
             if (std::filesystem::exists(cdx)) ds_.SetIndexFiles({cdx.filename().string()});
@@ -124,7 +126,8 @@ public:
     std::vector<std::string> Column(const std::string& field, const std::string& tag = "") {
         ds_.SetIndexName(tag);
         std::vector<std::string> values;
-        for (ds_.First(); !ds_.Eof(); ds_.Next()) values.push_back(ds_.FieldByName(field).AsString());
+        for (ds_.First(); !ds_.Eof(); ds_.Next())
+            values.push_back(ds_.FieldByName(field).AsString());
         return values;
     }
 
@@ -147,6 +150,7 @@ inline void AddClients(const std::filesystem::path& folder, const std::vector<in
 inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ReadFileBytes(entry.path());
     return files;
 }

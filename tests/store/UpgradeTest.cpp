@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 void WriteUpdateIni(const TStoreFixture& f, bool data) {
-    WriteFileBytes(f / "update.ini", std::string("[Options]\r\nData=") + (data ? "1" : "0") + "\r\n");
+    WriteFileBytes(f / "update.ini",
+                   std::string("[Options]\r\nData=") + (data ? "1" : "0") + "\r\n");
 }
 
 void AddArchive(const fs::path& folder, int headers, int linesEach) {
@@ -69,9 +70,10 @@ TEST(Upgrade, OnlyTheTablesFoundInOldAreReplaced) {
     ASSERT_FALSE(dm.StartFailed()) << f.Port().Texts().back();
     EXPECT_FALSE(fs::exists(f / "update.ini"));
     EXPECT_EQ(f.Port().StatusWindows(), (std::vector<std::string>{"Обновление таблиц"}));
-    EXPECT_EQ(f.Port().Statuses(),
-              (std::vector<std::string>{"Открытие таблиц", "Обновление ARCHIV", "Обновление ARCHIV (1/3)",
-                                        "Обновление ARCHIV (2/3)", "Обновление ARCHIV (3/3)"}));
+    EXPECT_EQ(
+        f.Port().Statuses(),
+        (std::vector<std::string>{"Открытие таблиц", "Обновление ARCHIV", "Обновление ARCHIV (1/3)",
+                                  "Обновление ARCHIV (2/3)", "Обновление ARCHIV (3/3)"}));
     EXPECT_EQ(f.Port().OpenStatusWindows(), 0);
     EXPECT_EQ(f.Port().WaitDepth(), 0);
     EXPECT_EQ(dm.hdsClients.RecordCount(), 2);
@@ -96,9 +98,12 @@ TEST(Upgrade, RecordsCarryOverByFieldNameIntoANewStructure) {
     ASSERT_FALSE(dm.StartFailed()) << f.Port().Texts().back();
     std::map<int, std::string> names;
     for (dm.hdsClients.First(); !dm.hdsClients.Eof(); dm.hdsClients.Next())
-        names[dm.hdsClients.FieldByName("ID").AsInteger()] = dm.hdsClients.FieldByName("NAME").AsString();
-    EXPECT_EQ(names, (std::map<int, std::string>{{1, "Основной клиент"}, {5, "Клиент 5"}, {6, "Клиент 6"}}));
-    EXPECT_NE(std::find(f.Port().Statuses().begin(), f.Port().Statuses().end(), "Обновление CLIENTS (3/3)"),
+        names[dm.hdsClients.FieldByName("ID").AsInteger()] =
+            dm.hdsClients.FieldByName("NAME").AsString();
+    EXPECT_EQ(names, (std::map<int, std::string>{
+                         {1, "Основной клиент"}, {5, "Клиент 5"}, {6, "Клиент 6"}}));
+    EXPECT_NE(std::find(f.Port().Statuses().begin(), f.Port().Statuses().end(),
+                        "Обновление CLIENTS (3/3)"),
               f.Port().Statuses().end());
 }
 
@@ -114,7 +119,9 @@ TEST(Upgrade, AnUpdateIniThatCannotBeDeletedFailsTheStart) {
         // A file mounted over update.ini: it reads, but can neither be
         // deleted nor replaced (the mount point is busy).
         EXPECT_CHILD_PASSES(
-            [&] { return mount_namespace::Bind(f / "tmp" / "mounted.ini", f / "update.ini", false); },
+            [&] {
+                return mount_namespace::Bind(f / "tmp" / "mounted.ini", f / "update.ini", false);
+            },
             [&] {
                 TDM& dm = f.Create();
                 if (!dm.StartFailed()) return 1;
@@ -158,7 +165,8 @@ TEST(Upgrade, ATableHeldByAnotherProgramStopsTheUpgrade) {
         TDM& dm = f.Create();
         EXPECT_TRUE(dm.StartFailed());
         ASSERT_EQ(f.Port().Boxes().size(), 1u);
-        EXPECT_EQ(f.Port().Boxes()[0].text, "Обновление данных должно производиться в монопольном режиме");
+        EXPECT_EQ(f.Port().Boxes()[0].text,
+                  "Обновление данных должно производиться в монопольном режиме");
         EXPECT_EQ(f.Port().OpenStatusWindows(), 0);
         EXPECT_EQ(f.Port().WaitDepth(), 0);
         (void)!::write(toChild[1], &c, 1);
