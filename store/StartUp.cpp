@@ -9,6 +9,7 @@
 #include "common/ShellPort.h"
 #include "common/Version.h"
 #include "engine/text/FileNameCase.h"
+#include "store/Installation.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,13 @@ fs::path ResolveDataFolder(const fs::path& programFile, std::string_view dataDir
     const fs::path programFolder = Absolute(programFile).parent_path();
     if (fs::exists(ResolveFileName(programFolder / "PARAMS.DBF"))) return programFolder;
     return Absolute(UserDataHome() / "mirvak");
+}
+
+bool InstallWhenMissing(const fs::path& dataFolder) {
+    std::error_code ec;
+    if (fs::exists(ResolveFileName(dataFolder / "PARAMS.DBF"), ec)) return false;
+    MakeInstallation(dataFolder, {});
+    return true;
 }
 
 std::string VersionString(std::string_view version) {

@@ -83,20 +83,16 @@ void TDM::SetupDataSets() {
 }
 
 void TDM::OpenTables() {
-    for (const TLocalTable* local :
-         {&LocalTables::Params(), &LocalTables::Clients(), &LocalTables::ArchivH(),
-          &LocalTables::Archiv(), &LocalTables::Filters()}) {
-        TDbfDataSet& dataSet = local == &LocalTables::Params()    ? hdsParams
-                               : local == &LocalTables::Clients() ? hdsClients
-                               : local == &LocalTables::ArchivH() ? hdsArchivH
-                               : local == &LocalTables::Archiv()  ? hdsArchiv
-                                                                  : hdsFilters;
-        OpenTableChecked(dataSet, local->tagDescriptions, local->restoreFiles);
+    const std::pair<TDbfDataSet*, const TLocalTable*> tables[] = {
+        {&hdsParams, &LocalTables::Params()},   {&hdsClients, &LocalTables::Clients()},
+        {&hdsArchivH, &LocalTables::ArchivH()}, {&hdsArchiv, &LocalTables::Archiv()},
+        {&hdsFilters, &LocalTables::Filters()}, {&hdsTypes, &LocalTables::Types()},
+    };
+    for (const auto& [dataSet, local] : tables) {
+        // TYPES is optional: the supplier need not send it.
+        if (dataSet == &hdsTypes && !fs::exists(DataFile(local->table))) continue;
+        OpenTableChecked(*dataSet, local->tagDescriptions, local->restoreFiles);
     }
-    // TYPES is optional: the supplier need not send it.
-    if (fs::exists(DataFile(LocalTables::Types().table)))
-        OpenTableChecked(hdsTypes, LocalTables::Types().tagDescriptions,
-                         LocalTables::Types().restoreFiles);
 }
 
 void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions,

@@ -71,6 +71,17 @@ TEST(StartUp, DataFolderComesFromTheOptionTheEnvironmentOrTheProgramsFolder) {
     EXPECT_EQ(ResolveDataFolder(program, ""), scratch / "bin");
 }
 
+TEST(StartUp, AFolderWithoutTablesGetsAFreshInstallation) {
+    TStoreFolder scratch;
+    const fs::path folder = scratch / "xdg" / "mirvak";
+    EXPECT_TRUE(InstallWhenMissing(folder));
+    EXPECT_TRUE(fs::exists(folder / "PARAMS.DBF"));
+    EXPECT_TRUE(fs::is_directory(folder / "orders"));
+    AddClients(folder, {9});
+    EXPECT_FALSE(InstallWhenMissing(folder));  // an installation stays as it is
+    EXPECT_EQ(TTableProbe(folder, "CLIENTS.DBF")->RecordCount(), 2);
+}
+
 TEST(StartUp, AllUsersFolderIsMadeUnderTheVariable) {
     TStoreFolder scratch;
     TEnvironment env("ALLUSERSPROFILE", (scratch / "all users").c_str());
