@@ -72,18 +72,37 @@ void PackIntoNewFile(TDbfDataSet& table, const TLocalTable& local, const fs::pat
         copy.FlushTable();
         copy.Close();
     }
-    if (!SyncFileToDisk(newTable)) RaiseOSError(EIO, newTable.string());
-    for (const std::string& name : indexNames)
-        if (!SyncFileToDisk(work / name)) RaiseOSError(EIO, (work / name).string());
+    // The packed files move beside the table under temporary names first (a
+    // "tmp" on another file system is copied), so that the renames below stay
+    // within one folder and cannot fail halfway for want of space.
+    std::vector<fs::path> stagedFiles;
+    auto stage = [&](const fs::path& from, const fs::path& to) {
+        fs::path staged = to;
+        staged += ".$$$";
+        // A pack cut short may have left one in another spelling.
+        staged = ResolveFileName(staged);
+        stagedFiles.push_back(staged);
+        MoveFileTo(from, staged, true, true);
+        if (!SyncFileToDisk(staged)) RaiseOSError(EIO, staged.string());
+        return staged;
+    };
+    std::vector<std::pair<fs::path, fs::path>> indexes;  // staged, final
+    fs::path stagedTable;
+    try {
+        stagedTable = stage(newTable, tableFile);
+        for (const std::string& name : indexNames)
+            indexes.emplace_back(stage(work / name, folder / name), folder / name);
+    } catch (...) {
+        for (const fs::path& staged : stagedFiles) fs::remove(staged, ec);
+        throw;
+    }
 
     // From here on every state is one the next open takes: the old table with
     // or without its index, or the packed one with or without its new index.
-    for (const std::string& name : indexNames) {
-        const fs::path index = folder / name;
+    for (const auto& [staged, index] : indexes)
         if (fs::exists(index, ec)) ForceDeleteFile(index, true);
-    }
-    Rename(newTable, tableFile);
-    for (const std::string& name : indexNames) Rename(work / name, folder / name);
+    Rename(stagedTable, tableFile);
+    for (const auto& [staged, index] : indexes) Rename(staged, index);
     SyncFileToDisk(folder);
     fs::remove_all(work, ec);
 }
@@ -139,7 +158,12 @@ void TDM::PackTable(TDbfDataSet& dataSet, const TLocalTable& local, int position
         fs::remove_all(work, ec);
         dataSet.Close();
         dataSet.SetExclusive(wasExclusive);
-        dataSet.Open();
+        try {
+            dataSet.Open();
+        } catch (const Exception&) {
+            // The pack's own error is the one to report; the next start
+            // repairs what the table lacks.
+        }
         throw;
     }
     dataSet.Close();
