@@ -152,6 +152,7 @@ bool ReplaceFileWithCopy(const fs::path& source, const fs::path& target, bool ra
     const fs::path to = ResolveFileName(target);
     fs::path temporary = to;
     temporary += ".$$$";
+    temporary = ResolveFileName(temporary);  // a leftover in another spelling is reused
     std::error_code ec;
     fs::remove(temporary, ec);
     try {

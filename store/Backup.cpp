@@ -7,10 +7,10 @@
 // temporary files beside it) instead of a mixture of missing, half-written and
 // new files. A file that cannot be copied leaves no older copy of itself
 // behind, so the tables in "old" always belong to one moment.
-#include <set>
 
 #include "common/FileHelpers.h"
 #include "engine/data/DbfDataSet.h"
+#include "engine/text/FileNameCase.h"
 #include "engine/text/TextCase.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
@@ -40,6 +40,7 @@ void TDM::BackupTables() {
         const fs::path target = DataFile("old", name);
         fs::path temporary = target;
         temporary += ".$$$";
+        temporary = ResolveFileName(temporary);
         if (CopyFileTo(source, temporary, true, false) && SyncFileToDisk(temporary)) {
             copies.emplace_back(temporary, target);
         } else {

@@ -197,6 +197,7 @@ bool TDM::RestoreFromOld(const std::vector<std::string>& files) {
             if (isIndex(name) && !tableInOld) continue;
             TStaged s{DataFile(name), DataFile(name), isIndex(name)};
             s.temporary += ".$$$";
+            s.temporary = ResolveFileName(s.temporary);
             staged.push_back(s);
             CopyFileTo(source, s.temporary, true, true);
             if (!SyncFileToDisk(s.temporary)) RaiseOSError(EIO, s.temporary.string());
