@@ -182,3 +182,28 @@ TEST(Upgrade, ATableHeldByAnotherProgramStopsTheUpgrade) {
         EXPECT_FALSE(fs::exists(f / "update.ini"));
     }
 }
+
+TEST(Upgrade, AnUpgradeCutShortRunsAgainWholeAtTheNextStart) {
+    TStoreFixture f;
+    AddClients(f.Folder(), {5, 6});
+    AddArchive(f.Folder(), 2, 2);
+    f.Create().BackupTables();
+    f.Destroy();
+    // The old ARCHIV cannot be read: the upgrade stops after CLIENTS and ARCHIV_H.
+    const std::string archiv = ReadFileBytes(f / "old" / "ARCHIV.DBF");
+    WriteFileBytes(f / "old" / "ARCHIV.DBF", std::string(300, 'z'));
+    WriteUpdateIni(f, true);
+    EXPECT_TRUE(f.Create().StartFailed());
+    EXPECT_EQ(f.Port().OpenStatusWindows(), 0);
+    f.Destroy();
+    EXPECT_TRUE(fs::exists(f / "update.ini"));
+    // Put right, the next start copies everything once more, nothing twice.
+    WriteFileBytes(f / "old" / "ARCHIV.DBF", archiv);
+    f.Port().Clear();
+    TDM& dm = f.Create();
+    ASSERT_FALSE(dm.StartFailed()) << f.Port().Texts().back();
+    EXPECT_EQ(dm.hdsClients.RecordCount(), 3);
+    EXPECT_EQ(dm.hdsArchivH.RecordCount(), 2);
+    EXPECT_EQ(TTableProbe(f.Folder(), "ARCHIV.DBF")->RecordCount(), 4);
+    EXPECT_FALSE(fs::exists(f / "update.ini"));
+}
