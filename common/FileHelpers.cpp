@@ -1,5 +1,8 @@
 #include "common/FileHelpers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -135,4 +138,52 @@ bool MoveFileTo(const fs::path& source, const fs::path& target, bool replace, bo
         return ForceDeleteFile(from, raise);
     }
     return ec ? Fail(ec, to, raise) : true;
+}
+
+bool SyncFileToDisk(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool ReplaceFileWithCopy(const fs::path& source, const fs::path& target, bool raise) {
+    const fs::path to = ResolveFileName(target);
+    fs::path temporary = to;
+    temporary += ".$$$";
+    temporary = ResolveFileName(temporary);  // a leftover in another spelling is reused
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    try {
+        if (!CopyFileTo(source, temporary, true, raise)) {
+            fs::remove(temporary, ec);
+            return false;
+        }
+    } catch (...) {
+        fs::remove(temporary, ec);
+        throw;
+    }
+    if (!SyncFileToDisk(temporary)) {
+        const int error = errno ? errno : EIO;
+        fs::remove(temporary, ec);
+        return Fail(Errno(error), to, raise);
+    }
+    fs::rename(temporary, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return Fail(ec, to, raise);
+    }
+    SyncFileToDisk(to.parent_path().empty() ? fs::path(".") : to.parent_path());
+    return true;
+}
+
+bool FolderWritable(const fs::path& folder, std::error_code& error) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        error.clear();
+        return true;
+    }
+    error = Errno(errno);
+    return false;
 }

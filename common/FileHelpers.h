@@ -42,3 +42,17 @@ bool CopyFileTo(const std::filesystem::path& source, const std::filesystem::path
 // surrounding blanks. Without replace an existing target is a failure.
 bool MoveFileTo(const std::filesystem::path& source, const std::filesystem::path& target,
                 bool replace, bool raise);
+
+// Copies source over target so that target is at every moment either the old
+// file or the whole copy: the copy is written under a temporary name beside
+// target (target's name + ".$$$"), written to the disk, and then renamed over
+// target. A failure removes the temporary file and leaves target as it was.
+bool ReplaceFileWithCopy(const std::filesystem::path& source, const std::filesystem::path& target,
+                         bool raise);
+
+// Writes a file's (a folder's) data and entries to the disk; false on failure.
+bool SyncFileToDisk(const std::filesystem::path& path);
+
+// Whether files can be created in a folder (false on a read-only mount or
+// without the permission); error tells why.
+bool FolderWritable(const std::filesystem::path& folder, std::error_code& error);

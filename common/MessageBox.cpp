@@ -41,3 +41,7 @@ int ShowMessageBox(std::string_view text, unsigned flags) {
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags) {
     return CurrentUserInterface().MessageBox(std::string(text), std::string(caption), flags);
 }
+
+void ShowErrorBox(std::string_view text) {
+    ShowMessageBox(text, kApplicationTitle, MsgBox::IconError | MsgBox::Ok);
+}

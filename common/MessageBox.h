@@ -48,6 +48,12 @@ std::string MessageBoxCaption(unsigned flags);
 std::vector<MsgBox::Result> MessageBoxButtons(unsigned flags);
 MsgBox::Result MessageBoxDefaultButton(unsigned flags);
 
+// The application's title: the caption of the standard error box.
+inline constexpr std::string_view kApplicationTitle = "Программа электронного заказа";
+
+// The standard error box: the application's title as caption, stop icon, OK.
+void ShowErrorBox(std::string_view text);
+
 // Shows a box with the caption of its icon through the user-interface port
 // (UserInterfacePort.h) and returns the button pressed.
 int ShowMessageBox(std::string_view text, unsigned flags);
