@@ -11,6 +11,7 @@
 #include "common/MainWindowPort.h"
 #include "engine/base/Exception.h"
 #include "engine/data/TableHandler.h"
+#include "engine/index/CdxTag.h"
 #include "engine/expr/ExpHandler.h"
 #include "engine/table/DbfRecordView.h"
 #include "store/DModule.h"
@@ -68,6 +69,13 @@ void TDM::Recount(bool count, bool sum) {
 
     THourglass hourglass;
     TControlsDisabled disabled(hdsOrder);
+    if (!sum) {
+        // The count alone is the dataset's exact count: the row list it
+        // builds is the one the grid shows next, so the work is not lost.
+        if (count) recordCount_ = hdsOrder.RecordCount();
+        ShowTotals();
+        return;
+    }
     TTableHandler& handler = *hdsOrder.Handler();
     TDbfRecordFile& file = handler.File();
     const int orderIndex = orderField_->FieldNo() - 1;
@@ -76,8 +84,7 @@ void TDM::Recount(bool count, bool sum) {
     std::string fault;
     walking_ = true;
     walkDelay_ = ClientDelay();
-    try {
-        handler.ForEachVisible([&](int recNo, const char* record) {
+    auto visit = [&](int recNo, const char* record) {
             ++rows;
             TDbfRecordView row(file, const_cast<char*>(record));
             row.SetRecNo(recNo);
@@ -92,7 +99,21 @@ void TDM::Recount(bool count, bool sum) {
                 if (fault.empty()) fault = e.Message();
             }
             return true;
-        });
+    };
+    try {
+        // The sum does not depend on the order: without a key range or a
+        // tag that holds only some records, the visible rows are those of
+        // the table in its own order, read in large chunks instead of one
+        // by one in the order of the tag.
+        TCdxTag* tag = handler.ActiveTag();
+        if (tag && !handler.HasRange() && !handler.EmptyRange() && !tag->HasFor()) {
+            file.ForEachRecord([&](int recNo, std::string_view record) {
+                if (!handler.IsVisible(recNo, record.data())) return true;
+                return visit(recNo, record.data());
+            });
+        } else {
+            handler.ForEachVisible(visit);
+        }
     } catch (...) {
         walking_ = false;
         throw;
