@@ -47,6 +47,20 @@ std::string TDM::ClientOrderNumber() {
     const std::string mask =
         LowerAscii(std::string(TrimBlanks(hdsParams.FieldByName("NUMB_MASK").AsString())));
     const bool editing = hdsClients.State() == dsEdit || hdsClients.State() == dsInsert;
+    // Editing locks the record and reads it again: a counter another
+    // program moved on since we read it is not given out twice.
+    if (!editing) hdsClients.Edit();
+    try {
+        std::string number = NumberFromMask(mask);
+        if (!editing) hdsClients.Post();
+        return number;
+    } catch (...) {
+        if (!editing) CancelIfEditing(hdsClients);
+        throw;
+    }
+}
+
+std::string TDM::NumberFromMask(const std::string& mask) {
     std::string number;
     for (size_t i = 0; i < mask.size();) {
         const char c = mask[i];
@@ -62,9 +76,7 @@ std::string TDM::ClientOrderNumber() {
             for (size_t k = 0; k < std::min<size_t>(length, 8); ++k) limit *= 10;
             value = hdsClients.FieldByName("ORDER_NUMB").AsLargeInt() + 1;
             if (value > limit - 1) value = 1;
-            if (!editing) hdsClients.Edit();
             hdsClients.FieldByName("ORDER_NUMB").SetAsLargeInt(value);
-            if (!editing) hdsClients.Post();
         } else if (c == 'o') {
             value = hdsClients.FieldByName("OFFICE_ID").AsInteger();
         } else {

@@ -85,11 +85,19 @@ void TDM::ClientChanged() {
     if (!allowed) throw Exception("У нового клиента нет доступа к данному прайс-листу");
     const std::string moved = MoveOrderToEditedClient(name);
 
+    // Opened again the way an order opens: the ordered lines counted under
+    // the filter of ordered rows, then the filter in force and the totals.
+    // (The orders area's OpenOrder takes this over when both meet.)
+    const std::string filter = hdsOrder.Filter();
     hdsOrder.SetTableName(moved + ".dbf");
     hdsOrder.SetIndexFiles({moved + ".cdx"});
     hdsOrder.SetIndexName("NAME");
     hdsOrder.SetEncryptionKey(GetPriceKey());
+    SetTableFilter(hdsOrder, "ORDER>0");
     hdsOrder.Open();
+    Recount(true, true);
+    SetOrderedLines(recordCount_);
+    SetTableFilter(hdsOrder, filter);
     Recount(true, true);
 }
 
@@ -123,6 +131,9 @@ void TDM::RequireClientCode() {
     if (id <= 0) throw Exception("Для клиента не задан код");
 }
 
+// "PROXY" (like any mode but "RAS") counts as usable: the program keeps no
+// setting that names a proxy server (the system's proxy settings serve), so
+// there is nothing to check for it.
 bool TDM::CheckConnection() {
     if (hdsParams.IsEmpty() || Trimmed(hdsParams.FieldByName("CONN_MODE")) != "RAS") return true;
     TNoDialUp none;

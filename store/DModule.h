@@ -234,6 +234,8 @@ private:
     void hdsClientsBeforeDelete();
     // Takes the ID and markup of the record hdsClients stands on.
     void CacheClient();
+    // The order number the mask makes from the client record being edited.
+    std::string NumberFromMask(const std::string& mask);
     // Gives the archive headers of one client another client.
     void RetagArchive(int32_t from, int32_t to);
     // Deletes the archive headers (with their lines) of a client.

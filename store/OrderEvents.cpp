@@ -122,9 +122,11 @@ void TDM::hdsOrderBeforeScroll() {
 
 void TDM::hdsOrderBeforeClose() {
     formulaAttached_ = false;
-    // The handler was compiled against the table's link, which goes with it.
-    PriceExpression = std::make_unique<TExpHandler>(nullptr);
     orderField_ = restField_ = boxField_ = boxMultField_ = nullptr;
     priceForField_ = priceRetField_ = sumField_ = restStrField_ = nullptr;
+    // The data module is going: its handler is gone already.
+    if (destroyed_) return;
+    // The handler was compiled against the table's link, which goes with it.
+    PriceExpression = std::make_unique<TExpHandler>(nullptr);
     hdsInfo.Close();
 }

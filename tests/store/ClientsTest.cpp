@@ -307,6 +307,11 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
     EXPECT_EQ(fs::path(dm.hdsOrder.TableName()).stem().string(), "0002-0001");
     EXPECT_EQ(dm.OrderClientId("0002-0001"), 2);
     EXPECT_FALSE(fs::exists(dm.DataFolder() / "orders" / "0001-0007.dbf"));
+    EXPECT_EQ(dm.RecordCountTotal(), 20);
+    int ordered = 0;
+    for (dm.hdsOrder.First(); !dm.hdsOrder.Eof(); dm.hdsOrder.Next())
+        ordered += dm.hdsOrder.FieldByName("ORDER").AsInteger() != 0;
+    EXPECT_EQ(dm.OrderedLinesTotal(), ordered);
 
     // A client without access to the order's price list does not take it.
     f.Port().Answer(MsgBox::IdOk);
@@ -318,6 +323,35 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
     }
     EXPECT_FALSE(dm.hdsOrder.Active());
     EXPECT_EQ(dm.OrderClientId("0002-0001"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program moved the order counter on since the client was read: the
+// next number continues from what is on the disk.
+TEST(ClientsShared, OrderCounterIsNotGivenOutTwice) {
+    TStoreFixture f;
+    TDM& dm = f.Create();
+    dm.SetCurrentClient(1);
+    EXPECT_EQ(dm.ClientOrderNumber(), "0001-0001");
+    {
+        TDbfDataSet other;
+        other.SetDatabaseName(f.Folder().string());
+        other.SetTableName("CLIENTS.DBF");
+        other.SetEncryptionKey(dm.hdsClients.EncryptionKey());
+        other.Open();
+        ASSERT_TRUE(other.Locate("ID", {TFieldValue(int64_t{1})}));
+        other.Edit();
+        other.FieldByName("ORDER_NUMB").SetAsInteger(50);
+        other.Post();
+    }
+    EXPECT_EQ(dm.ClientOrderNumber(), "0001-0051");
+    EXPECT_EQ(dm.hdsClients.State(), dsBrowse);
+    // A full counter starts again at 1.
+    SetClientFields(dm, {{"ORDER_NUMB", "9999"}});
+    EXPECT_EQ(dm.ClientOrderNumber(), "0001-0001");
 }
 
 }  // namespace

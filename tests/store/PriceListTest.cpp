@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DataSetHelpers.h"
 #include "common/Exceptions.h"
 #include "engine/base/Exception.h"
 #include "store/PriceNames.h"
 #include "tests/store/PriceTestSupport.h"
 #include "tests/store/StoreTestSupport.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -146,6 +149,35 @@ TEST_F(PriceList, QuantityPostsKeepTheTotals) {
     EXPECT_DOUBLE_EQ(kept, 5.00);
 }
 
+// Recount gives the same totals whatever the order and the filter.
+TEST_F(PriceList, RecountInEveryOrder) {
+    SetClientFields(DM(), {{"PRICE_EXPR", "PRICE*2"}});
+    OpenPriceAsOrder(DM(), "tagged", false);
+    for (int recNo : {3, 7, 8, 20}) SetRow(recNo, {{"ORDER", std::to_string(recNo)}});
+    double expected = 0;
+    int ordered = 0;
+    for (DM().hdsOrder.First(); !DM().hdsOrder.Eof(); DM().hdsOrder.Next()) {
+        expected += Field("ORDER") * Field("PRICE") * 2;
+        ordered += Field("ORDER") > 0;
+    }
+    ASSERT_GE(ordered, 4);
+    for (const char* tag : {"NAME", "ORDER", "COUNTRY", ""}) {
+        DM().hdsOrder.SetIndexName(tag);
+        DM().Recount(true, true);
+        EXPECT_NEAR(DM().OrderSumTotal(), expected, 1e-6) << tag;
+        EXPECT_EQ(DM().RecordCountTotal(), std::string(tag) == "ORDER" ? ordered : 40) << tag;
+    }
+    // Deleted rows and the record filter count too.
+    DM().hdsOrder.SetIndexName("NAME");
+    SetTableFilter(DM().hdsOrder, "ORDER>0");
+    DM().hdsOrder.First();
+    const double deleted = Field("ORDER") * Field("PRICE") * 2;
+    DM().hdsOrder.Delete();
+    DM().Recount(true, true);
+    EXPECT_EQ(DM().RecordCountTotal(), ordered - 1);
+    EXPECT_NEAR(DM().OrderSumTotal(), expected - deleted, 1e-6);
+}
+
 TEST_F(PriceList, BoxMultipleStopsTheCursor) {
     OpenPriceAsOrder(DM());
     const struct {
@@ -245,6 +277,19 @@ TEST_F(PriceList, FormulasThatFail) {
     EXPECT_DOUBLE_EQ(Field("PRICE_FOR"), 0);
     SetRow(6, {{"PRICE", "3"}});
     EXPECT_DOUBLE_EQ(Field("PRICE_FOR"), 3);
+}
+
+// A price list cut short opens with the engine's error and nothing else.
+TEST_F(PriceList, TruncatedPriceList) {
+    const fs::path copy = DM().DataFolder() / "orders" / "cut.dbf";
+    fs::copy_file(DM().PriceFile(), copy);
+    fs::resize_file(copy, 100);
+    DM().hdsOrder.SetTableName("cut.dbf");
+    DM().hdsOrder.SetEncryptionKey("");
+    EXPECT_THROW(DM().hdsOrder.Open(), Exception);
+    EXPECT_FALSE(DM().hdsOrder.Active());
+    EXPECT_EQ(DM().RecordCountTotal(), 0);
+    EXPECT_NO_THROW(DM().Recount(true, true));
 }
 
 TEST_F(PriceList, PriceFileAndDescriptions) {
