@@ -48,12 +48,20 @@ void TDM::CompilePriceExpression() {
     if (!formulaAttached_) return;
     const std::string text =
         hdsClients.IsEmpty() ? std::string() : hdsClients.FieldByName("PRICE_EXPR").AsString();
-    if (text != PriceExpression->Expression() || !PriceExpression->HasTree()) {
+    // The same formula again: compiled already, or its error shown already
+    // (rows then read no price).
+    if (text == PriceExpression->Expression() &&
+        (PriceExpression->HasTree() || text.empty() || reportedFormulaFault_ == text))
+        return;
+    try {
         PriceExpression->SetExpression(text);
         reportedFormulaFault_.clear();
+        // A formula of the wrong kind shows on the row the table stands on.
+        if (!hdsOrder.IsEmpty()) RowPrice(nullptr);
+    } catch (const Exception&) {
+        reportedFormulaFault_ = text;
+        throw;
     }
-    // A formula of the wrong kind shows on the first row already.
-    if (!hdsOrder.IsEmpty()) RowPrice(nullptr);
 }
 
 double TDM::RowPrice(const TExpTableAccess* row) {

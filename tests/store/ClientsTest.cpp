@@ -355,3 +355,76 @@ TEST(ClientsShared, OrderCounterIsNotGivenOutTwice) {
 }
 
 }  // namespace
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs body in a child process; its result is the child's exit code.
+template <typename Body>
+int InChildProcess(Body body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 1;
+        try {
+            code = body();
+        } catch (...) {
+            code = 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two programs on one data folder: a client being edited here cannot be
+// written there, and order numbers taken in turns by both never repeat.
+TEST(ClientsShared, SecondProgramLosesNoUpdate) {
+    TStoreFixture f;
+    TDM& dm = f.Create();
+    dm.SetCurrentClient(1);
+    const std::string key = dm.hdsClients.EncryptionKey();
+    auto otherProgramEdits = [&] {
+        TDbfDataSet other;
+        other.SetDatabaseName(f.Folder().string());
+        other.SetTableName("CLIENTS.DBF");
+        other.SetIndexFiles({"CLIENTS.CDX"});
+        other.SetEncryptionKey(key);
+        other.Open();
+        if (!other.Locate("ID", {TFieldValue(int64_t{1})})) return 3;
+        try {
+            other.Edit();
+        } catch (const Exception&) {
+            return 4;  // refused: the record is being edited elsewhere
+        }
+        other.FieldByName("FORCOUNT").SetAsInteger(77);
+        other.Post();
+        return 0;
+    };
+    dm.hdsClients.Edit();
+    dm.hdsClients.FieldByName("FORCOUNT").SetAsInteger(12);
+    EXPECT_EQ(InChildProcess(otherProgramEdits), 4);
+    dm.hdsClients.Post();
+    EXPECT_EQ(InChildProcess(otherProgramEdits), 0);
+    dm.hdsClients.Refresh();
+    EXPECT_EQ(dm.hdsClients.FieldByName("FORCOUNT").AsInteger(), 77);
+
+    std::vector<std::string> numbers{dm.ClientOrderNumber()};
+    for (int i = 0; i < 3; ++i) {
+        const int code = InChildProcess([&] {
+            TScriptedPort port;
+            TUserInterfaceScope scope(port);
+            TDM other(f.Folder());
+            other.SetCurrentClient(1);
+            const std::string number = other.ClientOrderNumber();
+            return number == "0001-000" + std::to_string(2 + 2 * i) ? 0 : 5;
+        });
+        EXPECT_EQ(code, 0) << i;
+        numbers.push_back(dm.ClientOrderNumber());
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0001-0001", "0001-0003", "0001-0005", "0001-0007"}));
+}
+
+}  // namespace

@@ -277,6 +277,23 @@ TEST_F(PriceList, FormulasThatFail) {
     EXPECT_DOUBLE_EQ(Field("PRICE_FOR"), 0);
     SetRow(6, {{"PRICE", "3"}});
     EXPECT_DOUBLE_EQ(Field("PRICE_FOR"), 3);
+
+    // The formula changed into one that does not compile (or gives text)
+    // while the order is open: one message, then rows without a price and
+    // no further message from recounts or filters.
+    for (const char* formula : {"PRICE*(", "NAME"}) {
+        SetClientFields(DM(), {{"PRICE_EXPR", formula}});
+        EXPECT_THROW(DM().Recount(true, true), Exception) << formula;
+        EXPECT_NO_THROW(DM().Recount(true, true)) << formula;
+        EXPECT_NO_THROW(DM().SetFilter(0, "")) << formula;
+        DM().hdsOrder.Refresh();
+        EXPECT_DOUBLE_EQ(Field("PRICE_FOR"), 0) << formula;
+        EXPECT_TRUE(DM().hdsOrder.Active());
+    }
+    SetClientFields(DM(), {{"PRICE_EXPR", "PRICE"}});
+    DM().Recount(true, true);
+    DM().hdsOrder.Refresh();
+    EXPECT_DOUBLE_EQ(Field("PRICE_FOR"), Field("PRICE"));
 }
 
 // A price list cut short opens with the engine's error and nothing else.
