@@ -6,6 +6,7 @@
 #include "common/DataSetHelpers.h"
 #include "common/Exceptions.h"
 #include "common/Hourglass.h"
+#include "common/IniFile.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
 #include "store/DModule.h"
@@ -30,8 +31,28 @@ void TDM::hdsClientsBeforePost() {
     const int32_t id = hdsClients.FieldByName("ID").AsInteger();
     if (id != editStartId_) {
         THourglass hourglass;
-        RetagArchive(editStartId_, id);
-        for (const std::string& order : OrdersOfClient(editStartId_)) MoveOrderToEditedClient(order);
+        std::vector<TBookmark> headers;
+        std::vector<std::pair<std::string, std::string>> moved;
+        try {
+            headers = RetagArchive(editStartId_, id);
+            for (const std::string& order : OrdersOfClient(editStartId_))
+                moved.emplace_back(order, MoveOrderToEditedClient(order));
+        } catch (...) {
+            // The post stays unfinished: the archive and the orders that
+            // followed go back to the old code, so that cancelling the edit
+            // leaves everything belonging together as before.
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+                try {
+                    RenameOrderFiles(it->second, it->first);
+                    TIniFile(DataFile("orders", it->first + ".ini"))
+                        .WriteInteger("Options", "ClientId", editStartId_);
+                } catch (const std::exception&) {
+                    // What cannot go back stays with the new code.
+                }
+            }
+            UndoRetagArchive(headers, editStartId_);
+            throw;
+        }
     }
     // Batch writes pass over other clients' records: only a save of the
     // current client (or of the first record of an empty table) changes what
@@ -87,15 +108,40 @@ private:
 
 }  // namespace
 
-void TDM::RetagArchive(int32_t from, int32_t to) {
-    if (!hdsArchivH.Active()) return;
+std::vector<TBookmark> TDM::RetagArchive(int32_t from, int32_t to) {
+    std::vector<TBookmark> changed;
+    if (!hdsArchivH.Active()) return changed;
     TControlsDisabled disabled(hdsArchivH);
     TNaturalOrder natural(hdsArchivH);
-    for (hdsArchivH.First(); !hdsArchivH.Eof(); hdsArchivH.Next()) {
-        if (hdsArchivH.FieldByName("CLIENTS_ID").AsInteger() != from) continue;
-        hdsArchivH.Edit();
-        hdsArchivH.FieldByName("CLIENTS_ID").SetAsInteger(to);
-        hdsArchivH.Post();
+    try {
+        for (hdsArchivH.First(); !hdsArchivH.Eof(); hdsArchivH.Next()) {
+            if (hdsArchivH.FieldByName("CLIENTS_ID").AsInteger() != from) continue;
+            hdsArchivH.Edit();
+            hdsArchivH.FieldByName("CLIENTS_ID").SetAsInteger(to);
+            hdsArchivH.Post();
+            changed.push_back(hdsArchivH.GetBookmark());
+        }
+    } catch (...) {
+        CancelIfEditing(hdsArchivH);
+        UndoRetagArchive(changed, from);
+        throw;
+    }
+    return changed;
+}
+
+void TDM::UndoRetagArchive(const std::vector<TBookmark>& headers, int32_t id) {
+    if (headers.empty() || !hdsArchivH.Active()) return;
+    TControlsDisabled disabled(hdsArchivH);
+    TNaturalOrder natural(hdsArchivH);
+    for (const TBookmark& header : headers) {
+        try {
+            hdsArchivH.GotoBookmark(header);
+            hdsArchivH.Edit();
+            hdsArchivH.FieldByName("CLIENTS_ID").SetAsInteger(id);
+            hdsArchivH.Post();
+        } catch (const std::exception&) {
+            CancelIfEditing(hdsArchivH);
+        }
     }
 }
 

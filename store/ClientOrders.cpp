@@ -96,13 +96,26 @@ std::string TDM::NumberFromMask(const std::string& mask) {
     return number;
 }
 
+void TDM::RenameOrderFiles(const std::string& from, const std::string& to) {
+    std::vector<const char*> done;
+    try {
+        for (const char* extension : {".dbf", ".cdx", ".ini"}) {
+            const fs::path source = DataFile("orders", from + extension);
+            if (!fs::exists(source)) continue;
+            MoveFileTo(source, DataFile("orders", to + extension), false, true);
+            done.push_back(extension);
+        }
+    } catch (...) {
+        // All three files or none carry the new number.
+        for (const char* extension : done)
+            MoveFileTo(DataFile("orders", to + extension), DataFile("orders", from + extension), false, false);
+        throw;
+    }
+}
+
 std::string TDM::MoveOrderToEditedClient(const std::string& name) {
     const std::string moved = ClientOrderNumber();
-    for (const char* extension : {".dbf", ".cdx", ".ini"}) {
-        const fs::path from = DataFile("orders", name + extension);
-        const fs::path to = DataFile("orders", moved + extension);
-        if (fs::exists(from)) MoveFileTo(from, to, false, true);
-    }
+    RenameOrderFiles(name, moved);
     TIniFile(DataFile("orders", moved + ".ini"))
         .WriteInteger("Options", "ClientId", hdsClients.FieldByName("ID").AsInteger());
     return moved;

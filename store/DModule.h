@@ -130,6 +130,8 @@ public:
     // Renames the order's three files to a new number of the client record
     // hdsClients stands on and writes the new client into its settings.
     std::string MoveOrderToEditedClient(const std::string& name);
+    // Renames the order's three files to another number: all or none.
+    void RenameOrderFiles(const std::string& from, const std::string& to);
     // Deletes the order's three files (those that can be deleted).
     void DeleteOrderFiles(const std::string& name);
 
@@ -236,8 +238,10 @@ private:
     void CacheClient();
     // The order number the mask makes from the client record being edited.
     std::string NumberFromMask(const std::string& mask);
-    // Gives the archive headers of one client another client.
-    void RetagArchive(int32_t from, int32_t to);
+    // Gives the archive headers of one client another client; the headers
+    // changed (as bookmarks), so that a failed code change can undo it.
+    std::vector<TBookmark> RetagArchive(int32_t from, int32_t to);
+    void UndoRetagArchive(const std::vector<TBookmark>& headers, int32_t id);
     // Deletes the archive headers (with their lines) of a client.
     void DeleteClientArchive(int32_t id);
 

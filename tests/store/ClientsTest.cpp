@@ -112,6 +112,33 @@ TEST_F(Clients, ChangedCodeTakesArchiveAndOrdersAlong) {
     EXPECT_EQ(DM().hdsClients.FieldByName("ID").AsInteger(), 15);
 }
 
+// An order that cannot take its new number (the name is taken): the post
+// fails with the reason, and the archive and the orders are as before.
+TEST_F(Clients, FailedCodeChangeUndoesItself) {
+    AddClient(12, "Двенадцатый");
+    AddArchive(12, 1, 1);
+    AddArchive(12, 2, 1);
+    AddArchive(15, 3, 1);
+    AddOrder("0012-0001", 12);
+    AddOrder("0012-0002", 12);
+    WriteFileBytes(f_.Folder() / "orders" / "0015-0002.dbf", "in the way");
+
+    ASSERT_TRUE(DM().hdsClients.Locate("ID", {TFieldValue(int64_t{12})}));
+    DM().hdsClients.Edit();
+    DM().hdsClients.FieldByName("ID").SetAsInteger(15);
+    EXPECT_THROW(DM().hdsClients.Post(), Exception);
+    EXPECT_EQ(DM().hdsClients.State(), dsEdit);
+    EXPECT_EQ(Headers(12), 2);
+    EXPECT_EQ(Headers(15), 1);
+    EXPECT_TRUE(OrderFiles("0012-0001"));
+    EXPECT_TRUE(OrderFiles("0012-0002"));
+    EXPECT_EQ(DM().OrderClientId("0012-0001"), 12);
+    EXPECT_FALSE(fs::exists(f_.Folder() / "orders" / "0015-0001.dbf"));
+    EXPECT_EQ(ReadFileBytes(f_.Folder() / "orders" / "0015-0002.dbf"), "in the way");
+    DM().hdsClients.Cancel();
+    EXPECT_EQ(DM().hdsClients.FieldByName("ID").AsInteger(), 12);
+}
+
 TEST_F(Clients, DeleteAsksAndTakesOrdersAndArchive) {
     AddClient(12, "Двенадцатый");
     AddArchive(12, 1, 2);
