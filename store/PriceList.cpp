@@ -47,7 +47,12 @@ fs::path TDM::PriceFile() const {
     std::string name;
     if (hdsClients.Active() && !hdsClients.IsEmpty())
         name = std::string(TrimBlanks(hdsClients.FieldByName("PRICE_NAME").AsString()));
-    fs::path file(name);
+    // The name comes from the supplier's data: only its last component
+    // counts, so that no folder part leads outside the data folder.
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    fs::path file = fs::path(name).filename();
+    if (file == "." || file == "..") file.clear();
     file.replace_extension(".dbf");
     return DataFile(file.string());
 }

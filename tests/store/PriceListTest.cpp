@@ -315,6 +315,11 @@ TEST_F(PriceList, PriceFileAndDescriptions) {
     SetClientFields(DM(), {{"PRICE_NAME", " nothing.txt "}});
     EXPECT_EQ(DM().PriceFile().filename(), "nothing.dbf");
     EXPECT_EQ(DM().PriceDate(), 0);
+    // Folder parts of the name never lead out of the data folder.
+    for (const char* name : {"../../etc/passwd", "..\\..\\secret.txt", "/tmp/x"}) {
+        SetClientFields(DM(), {{"PRICE_NAME", name}});
+        EXPECT_EQ(DM().PriceFile().parent_path(), DM().DataFolder()) << name;
+    }
     SetClientFields(DM(), {{"PRICE_NAME", "price"}});
 
     OpenPriceAsOrder(DM());
