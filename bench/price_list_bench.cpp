@@ -19,6 +19,7 @@
 //                        client (answered OK): close, rename, reopen, Recount.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,8 +27,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "common/IniFile.h"
 #include "common/MessageBox.h"
@@ -79,7 +78,8 @@ struct TSession {
         dm = std::make_unique<TDM>(folder.Path());
         dm->SetCurrentClient(2);
         const fs::path orders = folder.Path() / "orders";
-        fs::copy_file(dm->PriceFile(), orders / (order + ".dbf"), fs::copy_options::overwrite_existing);
+        fs::copy_file(dm->PriceFile(), orders / (order + ".dbf"),
+                      fs::copy_options::overwrite_existing);
         TIniFile ini(orders / (order + ".ini"));
         ini.WriteInteger("Options", "ClientId", 2);
         ini.WriteString("Options", "PriceName", "price");
@@ -167,7 +167,12 @@ void BM_QuantityPost(benchmark::State& state) {
     }
     order.SetAutoFlush(true);
 }
-BENCHMARK(BM_QuantityPost)->Arg(1)->Arg(0)->Iterations(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuantityPost)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SwitchClient(benchmark::State& state) {
     TSession& session = Session();

@@ -74,9 +74,10 @@ void TDM::hdsClientsBeforeDelete() {
     const int32_t id = hdsClients.FieldByName("ID").AsInteger();
     const std::vector<std::string> orders = OrdersOfClient(id);
     if (!orders.empty() &&
-        ShowMessageBox("У данного клиента есть неотправленные заказы.\r\nОни будут удалены вместе с "
-                       "клиентом. Продолжить ?",
-                       MsgBox::IconWarning | MsgBox::OkCancel) != MsgBox::IdOk)
+        ShowMessageBox(
+            "У данного клиента есть неотправленные заказы.\r\nОни будут удалены вместе с "
+            "клиентом. Продолжить ?",
+            MsgBox::IconWarning | MsgBox::OkCancel) != MsgBox::IdOk)
         Abort();
     for (const std::string& order : orders) DeleteOrderFiles(order);
     DeleteClientArchive(id);

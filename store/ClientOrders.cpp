@@ -35,7 +35,8 @@ std::vector<std::string> TDM::OrdersOfClient(int32_t id) const {
     std::vector<std::string> orders;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(DataFile("orders"), ec)) {
-        if (!entry.is_regular_file(ec) || LowerAscii(entry.path().extension().string()) != ".dbf") continue;
+        if (!entry.is_regular_file(ec) || LowerAscii(entry.path().extension().string()) != ".dbf")
+            continue;
         const std::string name = entry.path().stem().string();
         if (OrderClientId(name) == id) orders.push_back(name);
     }
@@ -88,7 +89,8 @@ std::string TDM::NumberFromMask(const std::string& mask) {
             continue;
         }
         char digits[32];
-        std::snprintf(digits, sizeof digits, "%0*lld", static_cast<int>(std::min<size_t>(length, 20)),
+        std::snprintf(digits, sizeof digits, "%0*lld",
+                      static_cast<int>(std::min<size_t>(length, 20)),
                       static_cast<long long>(value));
         number += digits;
     }
@@ -108,7 +110,8 @@ void TDM::RenameOrderFiles(const std::string& from, const std::string& to) {
     } catch (...) {
         // All three files or none carry the new number.
         for (const char* extension : done)
-            MoveFileTo(DataFile("orders", to + extension), DataFile("orders", from + extension), false, false);
+            MoveFileTo(DataFile("orders", to + extension), DataFile("orders", from + extension),
+                       false, false);
         throw;
     }
 }

@@ -50,7 +50,8 @@ void TDM::CacheClient() {
 void TDM::SetCurrentClient(int32_t id) {
     // The cursor may stand on the client while the cache still holds another
     // (after an append): only both together make it current.
-    if (!hdsClients.IsEmpty() && hdsClients.FieldByName("ID").AsInteger() == id && clientId_ == id) return;
+    if (!hdsClients.IsEmpty() && hdsClients.FieldByName("ID").AsInteger() == id && clientId_ == id)
+        return;
     if ((hdsClients.IsEmpty() || hdsClients.FieldByName("ID").AsInteger() != id) &&
         !hdsClients.Locate("ID", {TFieldValue(static_cast<int64_t>(id))}))
         throw Exception("Данный клиент не найден");
@@ -114,9 +115,11 @@ void TDM::CheckClients() {
     try {
         hdsTable.Open();
         for (hdsTable.First(); !hdsTable.Eof(); hdsTable.Next()) {
-            if (hdsTable.FieldByName("ID").AsInteger() == 0 || Trimmed(hdsTable.FieldByName("NAME")).empty())
+            if (hdsTable.FieldByName("ID").AsInteger() == 0 ||
+                Trimmed(hdsTable.FieldByName("NAME")).empty())
                 throw Exception(
-                    "Необходимо полностью заполнить информацию о клиентах:\r\nкод, наименование, адрес, "
+                    "Необходимо полностью заполнить информацию о клиентах:\r\nкод, наименование, "
+                    "адрес, "
                     "телефоны");
         }
     } catch (...) {

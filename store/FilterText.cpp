@@ -31,7 +31,8 @@ std::string ReplaceFilterText(std::string_view expression, std::string_view text
     char closing = 0;  // the closing character of the literal we are in
     for (size_t i = 0; i < expression.size(); ++i) {
         const char c = expression[i];
-        if (c == '%' && i + 1 < expression.size() && (expression[i + 1] == 's' || expression[i + 1] == 'S')) {
+        if (c == '%' && i + 1 < expression.size() &&
+            (expression[i + 1] == 's' || expression[i + 1] == 'S')) {
             result += closing ? Without(text, closing) : std::string(text);
             ++i;
             continue;

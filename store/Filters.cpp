@@ -20,7 +20,8 @@ void TDM::FillFilters() {
         const TBookmark position = hdsFilters.GetBookmark();
         for (hdsFilters.First(); !hdsFilters.Eof(); hdsFilters.Next())
             if (mainWindow_) mainWindow_->AddFilterName(hdsFilters.FieldByName("NAME").AsString());
-        if (!position.empty() && hdsFilters.BookmarkValid(position)) hdsFilters.GotoBookmark(position);
+        if (!position.empty() && hdsFilters.BookmarkValid(position))
+            hdsFilters.GotoBookmark(position);
     }
     SetFilter(0, std::string());
 }

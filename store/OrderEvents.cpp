@@ -14,8 +14,8 @@
 #include "store/UDFRound.h"
 
 void TDM::hdsOrderBeforeOpen() {
-    const bool ascii = hdsParams.Active() && !hdsParams.IsEmpty() &&
-                       hdsParams.FieldByName("ASCII").AsBoolean();
+    const bool ascii =
+        hdsParams.Active() && !hdsParams.IsEmpty() && hdsParams.FieldByName("ASCII").AsBoolean();
     hdsOrder.SetTranslateASCII(ascii);
 }
 

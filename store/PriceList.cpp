@@ -20,10 +20,12 @@ void TDM::InitPriceList() {
     // ROUND serves the formulas and the record filters alike.
     RegisterUDFRound();
 
-    auto& priceFor = static_cast<TNumericField&>(hdsOrder.CreateField("PRICE_FOR", ftCurrency, 0, fkCalculated));
+    auto& priceFor =
+        static_cast<TNumericField&>(hdsOrder.CreateField("PRICE_FOR", ftCurrency, 0, fkCalculated));
     priceFor.SetDisplayFormat("0.00;;''");
     hdsOrder.CreateField("PRICE_RET", ftFloat, 0, fkCalculated);
-    auto& sum = static_cast<TNumericField&>(hdsOrder.CreateField("SUM", ftCurrency, 0, fkCalculated));
+    auto& sum =
+        static_cast<TNumericField&>(hdsOrder.CreateField("SUM", ftCurrency, 0, fkCalculated));
     sum.SetDisplayFormat("0.00;;''");
     hdsOrder.CreateField("REST_STR", ftString, 10, fkCalculated).SetAlignment(taCenter);
 

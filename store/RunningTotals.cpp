@@ -11,8 +11,8 @@
 #include "common/MainWindowPort.h"
 #include "engine/base/Exception.h"
 #include "engine/data/TableHandler.h"
-#include "engine/index/CdxTag.h"
 #include "engine/expr/ExpHandler.h"
+#include "engine/index/CdxTag.h"
 #include "engine/table/DbfRecordView.h"
 #include "store/DModule.h"
 
@@ -23,7 +23,8 @@ std::string Money(double value) {
     char buffer[64];
     // -0.00 would show for a sum that came back to zero by rounding.
     if (std::fabs(value) < 0.005) value = 0;
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     return std::string(buffer, result.ptr);
 }
 
@@ -85,20 +86,20 @@ void TDM::Recount(bool count, bool sum) {
     walking_ = true;
     walkDelay_ = ClientDelay();
     auto visit = [&](int recNo, const char* record) {
-            ++rows;
-            TDbfRecordView row(file, const_cast<char*>(record));
-            row.SetRecNo(recNo);
-            const double quantity = row.GetNumber(orderIndex);
-            try {
-                // Every row is priced: a formula that fails on a row is
-                // reported here even when nothing is ordered there.
-                const double price = RowPrice(&row);
-                total += quantity * price;
-            } catch (const Exception& e) {
-                // The row counts without a price, like the grid shows it.
-                if (fault.empty()) fault = e.Message();
-            }
-            return true;
+        ++rows;
+        TDbfRecordView row(file, const_cast<char*>(record));
+        row.SetRecNo(recNo);
+        const double quantity = row.GetNumber(orderIndex);
+        try {
+            // Every row is priced: a formula that fails on a row is
+            // reported here even when nothing is ordered there.
+            const double price = RowPrice(&row);
+            total += quantity * price;
+        } catch (const Exception& e) {
+            // The row counts without a price, like the grid shows it.
+            if (fault.empty()) fault = e.Message();
+        }
+        return true;
     };
     try {
         // The sum does not depend on the order: without a key range or a

@@ -2,6 +2,8 @@
 // the start-up checks and the supplier's message.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -157,9 +159,10 @@ TEST_F(Clients, DeleteAsksAndTakesOrdersAndArchive) {
     f_.Port().Answer(MsgBox::IdOk).Answer(MsgBox::IdCancel);
     EXPECT_THROW(DM().hdsClients.Delete(), EAbort);
     ASSERT_EQ(f_.Port().Boxes().size(), 2u);
-    EXPECT_EQ(f_.Port().Boxes()[1].text,
-              "У данного клиента есть неотправленные заказы.\r\nОни будут удалены вместе с клиентом. "
-              "Продолжить ?");
+    EXPECT_EQ(
+        f_.Port().Boxes()[1].text,
+        "У данного клиента есть неотправленные заказы.\r\nОни будут удалены вместе с клиентом. "
+        "Продолжить ?");
     EXPECT_TRUE(OrderFiles("0012-0001"));
     EXPECT_TRUE(OrderFiles("0012-0002"));
     EXPECT_EQ(Headers(12), 1);
@@ -237,9 +240,10 @@ TEST_F(Clients, ChecksOfCodesNamesAndConnection) {
         DM().CheckClients();
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Необходимо полностью заполнить информацию о клиентах:\r\nкод, наименование, адрес, "
-                     "телефоны");
+        EXPECT_STREQ(
+            e.what(),
+            "Необходимо полностью заполнить информацию о клиентах:\r\nкод, наименование, адрес, "
+            "телефоны");
     }
     EXPECT_FALSE(DM().hdsTable.Active());
 
@@ -317,7 +321,8 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
     dm.SetMainWindow(&window);
     dm.SetCurrentClient(1);
     OpenPriceAsOrder(dm, "0001-0007");
-    TIniFile(dm.DataFolder() / "orders" / "0001-0007.ini").WriteString("Options", "PriceName", "price");
+    TIniFile(dm.DataFolder() / "orders" / "0001-0007.ini")
+        .WriteString("Options", "PriceName", "price");
 
     // Cancel: the order closes and stays with its client.
     f.Port().Answer(MsgBox::IdCancel);
@@ -382,9 +387,6 @@ TEST(ClientsShared, OrderCounterIsNotGivenOutTwice) {
 }
 
 }  // namespace
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -451,7 +453,8 @@ TEST(ClientsShared, SecondProgramLosesNoUpdate) {
         EXPECT_EQ(code, 0) << i;
         numbers.push_back(dm.ClientOrderNumber());
     }
-    EXPECT_EQ(numbers, (std::vector<std::string>{"0001-0001", "0001-0003", "0001-0005", "0001-0007"}));
+    EXPECT_EQ(numbers,
+              (std::vector<std::string>{"0001-0001", "0001-0003", "0001-0005", "0001-0007"}));
 }
 
 }  // namespace

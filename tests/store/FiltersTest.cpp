@@ -26,7 +26,8 @@ TEST(FilterText, TypedTextNeverEndsTheLiteral) {
         {"NAME=\"100%\"", "x", "NAME=\"100%\""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReplaceFilterText(c.expression, c.text), c.expected) << c.expression << " " << c.text;
+        EXPECT_EQ(ReplaceFilterText(c.expression, c.text), c.expected)
+            << c.expression << " " << c.text;
 
     EXPECT_EQ(NameFilterExpression("abc"), "UPPER(NAME)=UPPER(\"*abc*\")");
     EXPECT_EQ(NameFilterExpression("5\" pipe"), "UPPER(NAME)=UPPER('*5\" pipe*')");

@@ -33,7 +33,8 @@ TEST(PriceNames, ItemsQuotesAndTrailingComma) {
     };
     for (const auto& c : cases) EXPECT_EQ(SplitPriceNameItems(c.text), c.items) << c.text;
 
-    const auto names = ParsePriceNames("price=Основной, \"price3=Для постоянных клиентов\", plain, x=a=b");
+    const auto names =
+        ParsePriceNames("price=Основной, \"price3=Для постоянных клиентов\", plain, x=a=b");
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[0].fileName, "price");
     EXPECT_EQ(names[0].description, "Основной");

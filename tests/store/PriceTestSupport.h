@@ -20,7 +20,9 @@ public:
     // Each call as "Operation:argument".
     std::vector<std::string> calls;
 
-    void SelectClient(int32_t id) override { calls.push_back("SelectClient:" + std::to_string(id)); }
+    void SelectClient(int32_t id) override {
+        calls.push_back("SelectClient:" + std::to_string(id));
+    }
     void UpdateClientPanels() override { calls.push_back("UpdateClientPanels:"); }
     void UpdatePanelWidths() override { calls.push_back("UpdatePanelWidths:"); }
     void FillPriceLists() override { calls.push_back("FillPriceLists:"); }
@@ -28,7 +30,9 @@ public:
     void PrintMessage(const std::filesystem::path& file) override {
         calls.push_back("PrintMessage:" + file.filename().string());
     }
-    void SetRecordCountText(const std::string& text) override { calls.push_back("RecordCount:" + text); }
+    void SetRecordCountText(const std::string& text) override {
+        calls.push_back("RecordCount:" + text);
+    }
     void SetStatusPanelText(int panel, const std::string& text) override {
         calls.push_back("Panel" + std::to_string(panel) + ":" + text);
     }
@@ -36,8 +40,12 @@ public:
         calls.push_back(std::string("Descriptions:") + (visible ? "shown" : "hidden"));
     }
     void ClearFilterList() override { calls.push_back("ClearFilterList:"); }
-    void AddFilterName(const std::string& name) override { calls.push_back("AddFilterName:" + name); }
-    void SelectFilter(int index) override { calls.push_back("SelectFilter:" + std::to_string(index)); }
+    void AddFilterName(const std::string& name) override {
+        calls.push_back("AddFilterName:" + name);
+    }
+    void SelectFilter(int index) override {
+        calls.push_back("SelectFilter:" + std::to_string(index));
+    }
 
     size_t Count(const std::string& prefix) const {
         size_t n = 0;
@@ -60,7 +68,8 @@ public:
 // Copies the client's price file into "orders" as `name` with its settings
 // file and opens it as the order table of the current client, in the order
 // of NAME or of the record numbers.
-inline void OpenPriceAsOrder(TDM& dm, const std::string& name = "test-order", bool physicalOrder = true) {
+inline void OpenPriceAsOrder(TDM& dm, const std::string& name = "test-order",
+                             bool physicalOrder = true) {
     const std::filesystem::path orders = dm.DataFolder() / "orders";
     std::filesystem::copy_file(dm.PriceFile(), orders / (name + ".dbf"),
                                std::filesystem::copy_options::overwrite_existing);
@@ -87,7 +96,8 @@ inline void OpenPriceAsOrder(TDM& dm, const std::string& name = "test-order", bo
 }
 
 // Sets fields of the current client and posts.
-inline void SetClientFields(TDM& dm, const std::vector<std::pair<std::string, std::string>>& values) {
+inline void SetClientFields(TDM& dm,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
     dm.hdsClients.Edit();
     for (const auto& [field, value] : values) dm.hdsClients.FieldByName(field).SetAsString(value);
     dm.hdsClients.Post();
