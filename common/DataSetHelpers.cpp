@@ -45,7 +45,8 @@ std::string Trim(std::string_view text) {
 
 }  // namespace
 
-std::vector<double> DataSetAggregates(TDataSet& dataSet, const std::vector<std::string>& expressions) {
+std::vector<double> DataSetAggregates(TDataSet& dataSet,
+                                      const std::vector<std::string>& expressions) {
     std::vector<double> results(expressions.size(), 0.0);
     // Each expression: nullptr for COUNT, else the summed field.
     std::vector<TField*> fields(expressions.size(), nullptr);
@@ -93,7 +94,8 @@ bool AssignFieldText(TField& field, std::string_view value) {
             case ftFloat:
             case ftCurrency: {
                 double number = 0;
-                if (!FixedFormat::TryStrToFloat(value, number) || !std::isfinite(number)) return false;
+                if (!FixedFormat::TryStrToFloat(value, number) || !std::isfinite(number))
+                    return false;
                 field.SetAsFloat(number);
                 return true;
             }

@@ -21,7 +21,9 @@ void PostOrCancel(TDataSet& dataSet);
 // The dataset's controls disabled for the lifetime of the object.
 class TControlsDisabled {
 public:
-    explicit TControlsDisabled(TDataSet& dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
+    explicit TControlsDisabled(TDataSet& dataSet) : dataSet_(dataSet) {
+        dataSet_.DisableControls();
+    }
     ~TControlsDisabled() { dataSet_.EnableControls(); }
     TControlsDisabled(const TControlsDisabled&) = delete;
     TControlsDisabled& operator=(const TControlsDisabled&) = delete;
@@ -35,7 +37,8 @@ private:
 // numeric field). The hourglass is shown, the controls are disabled and the
 // current record is back afterwards. Every result is 0 when the dataset is
 // closed. An expression of another form raises Exception.
-std::vector<double> DataSetAggregates(TDataSet& dataSet, const std::vector<std::string>& expressions);
+std::vector<double> DataSetAggregates(TDataSet& dataSet,
+                                      const std::vector<std::string>& expressions);
 
 // Switches filtering off, sets the expression and switches filtering on again
 // when the expression is not empty.

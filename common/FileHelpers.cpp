@@ -177,3 +177,12 @@ bool ReplaceFileWithCopy(const fs::path& source, const fs::path& target, bool ra
     SyncFileToDisk(to.parent_path().empty() ? fs::path(".") : to.parent_path());
     return true;
 }
+
+bool FolderWritable(const fs::path& folder, std::error_code& error) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        error.clear();
+        return true;
+    }
+    error = Errno(errno);
+    return false;
+}

@@ -52,3 +52,7 @@ bool ReplaceFileWithCopy(const std::filesystem::path& source, const std::filesys
 
 // Writes a file's (a folder's) data and entries to the disk; false on failure.
 bool SyncFileToDisk(const std::filesystem::path& path);
+
+// Whether files can be created in a folder (false on a read-only mount or
+// without the permission); error tells why.
+bool FolderWritable(const std::filesystem::path& folder, std::error_code& error);

@@ -15,7 +15,8 @@ std::vector<std::string> ControlLinesFromBytes(std::string_view bytes) {
         size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = bytes.size();
         lines.push_back(Cp1251ToUtf8(bytes.substr(start, end - start)));
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
@@ -30,14 +31,17 @@ std::vector<std::string> ReadControlFile(const std::filesystem::path& path) {
     return ControlLinesFromBytes(bytes);
 }
 
-std::optional<std::string> ControlValue(const std::vector<std::string>& lines, std::string_view key) {
+std::optional<std::string> ControlValue(const std::vector<std::string>& lines,
+                                        std::string_view key) {
     for (const std::string& line : lines) {
         const size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
         std::string_view name = std::string_view(line).substr(0, equals);
-        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+            name.remove_prefix(1);
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        if (name.size() == key.size() && AnsiCompareText(name, key) == 0) return line.substr(equals + 1);
+        if (name.size() == key.size() && AnsiCompareText(name, key) == 0)
+            return line.substr(equals + 1);
     }
     return std::nullopt;
 }

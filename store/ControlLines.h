@@ -19,4 +19,5 @@ std::vector<std::string> ControlLinesFromBytes(std::string_view bytes);
 
 // The value of the first line whose key (the text before the first "=",
 // trimmed) equals key ignoring letter case; nothing when no line has it.
-std::optional<std::string> ControlValue(const std::vector<std::string>& lines, std::string_view key);
+std::optional<std::string> ControlValue(const std::vector<std::string>& lines,
+                                        std::string_view key);

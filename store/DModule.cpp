@@ -1,6 +1,7 @@
 #include "store/DModule.h"
 
 #include "common/DataSetHelpers.h"
+#include "common/FileHelpers.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
 #include "engine/expr/ExpHandler.h"
@@ -35,7 +36,8 @@ fs::path TDM::DataFile(std::string_view name) const {
 }
 
 fs::path TDM::DataFile(std::string_view folder, std::string_view name) const {
-    return ResolveFileName(dataFolder_ / fs::path(std::string(folder)) / fs::path(std::string(name)));
+    return ResolveFileName(dataFolder_ / fs::path(std::string(folder)) /
+                           fs::path(std::string(name)));
 }
 
 void TDM::DataModuleCreate() {
@@ -45,6 +47,12 @@ void TDM::DataModuleCreate() {
     PriceExpression = std::make_unique<TExpHandler>(nullptr);
     SetupDataSets();
     try {
+        // Nothing can be repaired, upgraded or saved in a folder we cannot
+        // write: say so before anything is tried.
+        std::error_code writable;
+        if (!FolderWritable(dataFolder_, writable))
+            throw Exception("Папка данных " + dataFolder_.string() +
+                            " недоступна для записи: " + writable.message());
         UpgradeTables();
         OpenTables();
     } catch (const std::exception& e) {

@@ -28,7 +28,7 @@ class TDialUpEntries;
 class TExpHandler;
 class TExpTableAccess;
 class TMainWindowPort;
-struct TTableSpec;
+struct TLocalTable;
 
 class TDM {
 public:
@@ -67,10 +67,10 @@ public:
     // ---- Local tables (store/Tables.cpp, Upgrade.cpp, Backup.cpp, Pack.cpp,
     // Import.cpp, ControlFiles.cpp) ----
     // Opens the dataset on its first record, repairing it when it does not
-    // open: tags rebuilt from the index specs ("file;tag;key;for;dup;order"),
+    // open: tags rebuilt from the index descriptions ("file;tag;key;for;dup;order"),
     // then the files named copied back from "old" after a notice; raises the
     // open error when nothing helps.
-    void OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& indexSpecs,
+    void OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions,
                           const std::vector<std::string>& restoreFiles);
     // Processes "update.ini": copies the records of the tables in "old" into
     // the new tables when its Options/Data is true, then deletes it.
@@ -212,8 +212,17 @@ private:
     void SetupDataSets();
     // Opens the tables of the start in their order.
     void OpenTables();
-    // Packs one table into a new file that then replaces it (Pack.cpp).
-    void PackTable(TDbfDataSet& dataSet, const TTableSpec& spec);
+    // Makes the dataset's tags anew from the descriptions (every index file
+    // reindexed without descriptions), the table held for ourselves; errors are
+    // left for the next open to show (Tables.cpp).
+    void RebuildTags(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions);
+    // Copies the files that "old" holds back into the data folder, each
+    // through a temporary name; the index files named go first and come back
+    // only with their table. False when "old" held none of them.
+    bool RestoreFromOld(const std::vector<std::string>& files);
+    // Packs one table into a new file that then replaces it, and moves the
+    // cursor to the position-th record (Pack.cpp).
+    void PackTable(TDbfDataSet& dataSet, const TLocalTable& local, int position);
 
     // Wires each area's dataset events; called once by the constructor.
     void InitClients();

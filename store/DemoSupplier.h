@@ -25,4 +25,5 @@ void AddDemoFilters(TDbfDataSet& filters);
 void AddDemoTypes(TDbfDataSet& types);
 // The price lists (one plain, one enciphered for the second demo client), the
 // pictures in "images" and the descriptions table INFO.
-TDemoReport MakeDemoPriceList(const std::filesystem::path& dir, const TInstallationOptions& options);
+TDemoReport MakeDemoPriceList(const std::filesystem::path& dir,
+                              const TInstallationOptions& options);

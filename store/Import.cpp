@@ -2,8 +2,8 @@
 #include "common/DataSetHelpers.h"
 #include "common/FixedFormat.h"
 #include "engine/data/DbfDataSet.h"
-#include "store/DModule.h"
 #include "store/ControlLines.h"
+#include "store/DModule.h"
 
 void TDM::ImportParams(const std::vector<std::string>& lines) {
     if (hdsParams.IsEmpty()) {
@@ -31,7 +31,8 @@ void TDM::ImportClients(const std::vector<std::string>& lines) {
             try {
                 CancelIfEditing(clients);
                 clients.SetIndexName(tag);
-                if (!position.empty() && clients.BookmarkValid(position)) clients.GotoBookmark(position);
+                if (!position.empty() && clients.BookmarkValid(position))
+                    clients.GotoBookmark(position);
             } catch (...) {
                 // The import's own error, if any, is the one to report.
             }
@@ -42,7 +43,8 @@ void TDM::ImportClients(const std::vector<std::string>& lines) {
     int64_t id = 0;
     const std::optional<std::string> idText = ControlValue(lines, "ID");
     if (!idText || !FixedFormat::TryStrToInt(*idText, id) || id <= 0) {
-        for (hdsClients.First(); !hdsClients.Eof(); hdsClients.Next()) AssignFieldValues(hdsClients, lines);
+        for (hdsClients.First(); !hdsClients.Eof(); hdsClients.Next())
+            AssignFieldValues(hdsClients, lines);
         return;
     }
     if (!hdsClients.Locate("ID", {TFieldValue(id)}) &&

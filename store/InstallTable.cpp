@@ -5,8 +5,8 @@
 #include "engine/table/DbfRecordFile.h"
 #include "engine/text/FileNameCase.h"
 #include "engine/text/TextCase.h"
-#include "store/IndexSpec.h"
 #include "store/LocalTables.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -30,12 +30,12 @@ void CreateInstallTable(const fs::path& file, const std::vector<std::string>& fi
     }
 }
 
-TInstallTable::TInstallTable(const fs::path& dir, const TTableSpec& spec,
+TInstallTable::TInstallTable(const fs::path& dir, const TLocalTable& local,
                              const std::vector<std::string>& fields, const std::string& key)
-    : spec_(spec) {
-    CreateInstallTable(dir / spec.table, fields, key);
+    : local_(local) {
+    CreateInstallTable(dir / local.table, fields, key);
     dataSet_.SetDatabaseName(dir.string());
-    dataSet_.SetTableName(spec.table);
+    dataSet_.SetTableName(local.table);
     dataSet_.SetExclusive(true);
     dataSet_.SetEncryptionKey(key);
     dataSet_.SetTranslateASCII(true);
@@ -43,11 +43,11 @@ TInstallTable::TInstallTable(const fs::path& dir, const TTableSpec& spec,
 }
 
 void TInstallTable::Finish() {
-    for (const std::string& text : spec_.indexSpecs) {
-        TIndexSpec spec = ParseIndexSpec(text);
+    for (const std::string& text : local_.tagDescriptions) {
+        TTagDescription description = ParseTagDescription(text);
         // The index file takes the table's spelling ("CLIENTS.CDX").
-        if (SameText(spec.file, spec_.indexFile)) spec.file = spec_.indexFile;
-        AddIndexTag(dataSet_, spec);
+        if (SameText(description.file, local_.indexFile)) description.file = local_.indexFile;
+        AddIndexTag(dataSet_, description);
     }
     dataSet_.FlushTable();
     dataSet_.Close();

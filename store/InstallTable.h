@@ -10,7 +10,7 @@
 
 #include "engine/data/DbfDataSet.h"
 
-struct TTableSpec;
+struct TLocalTable;
 
 // Makes an empty table file (FoxPro 2; a memo file when there are memo
 // fields), enciphered with key when it is not empty. Existing files of the
@@ -20,13 +20,13 @@ void CreateInstallTable(const std::filesystem::path& file, const std::vector<std
 
 class TInstallTable {
 public:
-    TInstallTable(const std::filesystem::path& dir, const TTableSpec& spec,
+    TInstallTable(const std::filesystem::path& dir, const TLocalTable& local,
                   const std::vector<std::string>& fields, const std::string& key);
     TDbfDataSet& DataSet() { return dataSet_; }
-    // Makes the tags of the table's spec and closes it.
+    // Makes the table's index tags and closes it.
     void Finish();
 
 private:
-    const TTableSpec& spec_;
+    const TLocalTable& local_;
     TDbfDataSet dataSet_;
 };

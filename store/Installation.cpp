@@ -10,10 +10,10 @@
 #include "engine/data/DbfDataSet.h"
 #include "engine/text/FileNameCase.h"
 #include "store/DemoSupplier.h"
-#include "store/IndexSpec.h"
 #include "store/InstallTable.h"
 #include "store/LocalTables.h"
 #include "store/TableSchemas.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -113,10 +113,11 @@ bool ParseServerAddress(const std::string& url, TServerAddress& address) {
     const size_t slash = rest.find('/');
     std::string authority = rest.substr(0, slash);
     std::string path = slash == std::string::npos ? "" : rest.substr(slash);
-    if (const size_t colon = authority.rfind(':'); colon != std::string::npos &&
-                                                   authority.find(']', colon) == std::string::npos) {
+    if (const size_t colon = authority.rfind(':');
+        colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
         int port = 0;
-        if (!FixedFormat::TryStrToInt(authority.substr(colon + 1), port) || port <= 0 || port > 65535)
+        if (!FixedFormat::TryStrToInt(authority.substr(colon + 1), port) || port <= 0 ||
+            port > 65535)
             return false;
         address.port = port;
         authority.resize(colon);
@@ -132,7 +133,8 @@ TInstallationReport MakeInstallation(const fs::path& dir, const TInstallationOpt
         throw Exception("Число строк прайс-листа должно быть от 1 до 1000000");
     TServerAddress address;
     if (!options.server.empty() && !ParseServerAddress(options.server, address))
-        throw Exception("Адрес сервера должен начинаться с http:// или https://: " + options.server);
+        throw Exception("Адрес сервера должен начинаться с http:// или https://: " +
+                        options.server);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) RaiseOSError(ec, dir.string());
@@ -157,10 +159,10 @@ TInstallationReport MakeInstallation(const fs::path& dir, const TInstallationOpt
         if (options.demo) AddDemoClients(clients.DataSet());
         clients.Finish();
     }
-    for (const auto& [spec, fields] :
+    for (const auto& [local, fields] :
          {std::pair{&LocalTables::ArchivH(), &TableSchemas::ArchivH()},
           std::pair{&LocalTables::Archiv(), &TableSchemas::Archiv()}}) {
-        TInstallTable table(dir, *spec, *fields, "");
+        TInstallTable table(dir, *local, *fields, "");
         table.Finish();
     }
     {

@@ -2,24 +2,24 @@
 
 namespace LocalTables {
 
-const TTableSpec& Params() {
-    static const TTableSpec spec{"PARAMS.DBF", "", "", {}, {"Params.dbf"}, ""};
-    return spec;
+const TLocalTable& Params() {
+    static const TLocalTable table{"PARAMS.DBF", "", "", {}, {"Params.dbf"}, ""};
+    return table;
 }
 
-const TTableSpec& Clients() {
-    static const TTableSpec spec{"CLIENTS.DBF",
-                                 "CLIENTS.CDX",
-                                 "",
-                                 {"clients.cdx;id;id;;duplicates;asc",
-                                  "clients.cdx;name;name;;duplicates;asc"},
-                                 {"Clients.dbf", "Clients.cdx"},
-                                 "NAME"};
-    return spec;
+const TLocalTable& Clients() {
+    static const TLocalTable table{
+        "CLIENTS.DBF",
+        "CLIENTS.CDX",
+        "",
+        {"clients.cdx;id;id;;duplicates;asc", "clients.cdx;name;name;;duplicates;asc"},
+        {"Clients.dbf", "Clients.cdx"},
+        "NAME"};
+    return table;
 }
 
-const TTableSpec& ArchivH() {
-    static const TTableSpec spec{
+const TLocalTable& ArchivH() {
+    static const TLocalTable table{
         "ARCHIV_H.DBF",
         "ARCHIV_H.CDX",
         "ARCHIV_H.FPT",
@@ -27,40 +27,40 @@ const TTableSpec& ArchivH() {
          "archiv_h.cdx;clients_id;str(clients_id,8)+str(archiv_id,8);;duplicates;desc"},
         {"Archiv_h.dbf", "Archiv_h.fpt", "Archiv_h.cdx"},
         "CLIENTS_ID"};
-    return spec;
+    return table;
 }
 
-const TTableSpec& Archiv() {
-    static const TTableSpec spec{"ARCHIV.DBF",
-                                 "ARCHIV.CDX",
-                                 "",
-                                 {"archiv.cdx;archiv_id;archiv_id;;duplicates;asc"},
-                                 {"Archiv.dbf", "Archiv.cdx"},
-                                 "ARCHIV_ID"};
-    return spec;
+const TLocalTable& Archiv() {
+    static const TLocalTable table{"ARCHIV.DBF",
+                                   "ARCHIV.CDX",
+                                   "",
+                                   {"archiv.cdx;archiv_id;archiv_id;;duplicates;asc"},
+                                   {"Archiv.dbf", "Archiv.cdx"},
+                                   "ARCHIV_ID"};
+    return table;
 }
 
-const TTableSpec& Filters() {
-    static const TTableSpec spec{
+const TLocalTable& Filters() {
+    static const TLocalTable table{
         "FILTERS.DBF", "FILTERS.CDX", "", {"filters.cdx;id;id;;duplicates;asc"}, {}, "ID"};
-    return spec;
+    return table;
 }
 
-const TTableSpec& Types() {
-    static const TTableSpec spec{
+const TLocalTable& Types() {
+    static const TLocalTable table{
         "TYPES.DBF", "TYPES.CDX", "", {"Types.cdx;type;type;;duplicates;asc"}, {}, "TYPE"};
-    return spec;
+    return table;
 }
 
-const TTableSpec& Info() {
-    static const TTableSpec spec{
+const TLocalTable& Info() {
+    static const TLocalTable table{
         "INFO.DBF", "INFO.CDX", "INFO.FPT", {"info.cdx;id;id;;duplicates;asc"}, {}, "ID"};
-    return spec;
+    return table;
 }
 
 const std::vector<std::string>& BackupFiles() {
-    static const std::vector<std::string> files{"PARAMS.DBF",   "CLIENTS.DBF",  "CLIENTS.CDX",
-                                                "ARCHIV.DBF",   "ARCHIV.CDX",   "ARCHIV_H.DBF",
+    static const std::vector<std::string> files{"PARAMS.DBF",   "CLIENTS.DBF", "CLIENTS.CDX",
+                                                "ARCHIV.DBF",   "ARCHIV.CDX",  "ARCHIV_H.DBF",
                                                 "ARCHIV_H.CDX", "ARCHIV_H.FPT"};
     return files;
 }

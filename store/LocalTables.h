@@ -10,15 +10,15 @@
 // The key PARAMS and CLIENTS are enciphered with.
 inline constexpr std::string_view kFixedTableKey = "pXrqbnwvsMZYQCRQ&!@#&WKJEHTXRE.,mnbvcxz@!38215";
 
-struct TTableSpec {
+struct TLocalTable {
     // Table file in the data folder ("CLIENTS.DBF").
     std::string table;
     // Compound index file ("CLIENTS.CDX"); empty for a table without one.
     std::string indexFile;
     // Memo file that travels with the table ("ARCHIV_H.FPT"); may be empty.
     std::string memoFile;
-    // The tags, "file;tag;key;for;duplicates;order" (IndexSpec.h).
-    std::vector<std::string> indexSpecs;
+    // The tags, "file;tag;key;for;duplicates;order" (TagDescription.h).
+    std::vector<std::string> tagDescriptions;
     // Files a repair copies back from "old".
     std::vector<std::string> restoreFiles;
     // The active tag of the data module's dataset (empty: natural order).
@@ -27,13 +27,13 @@ struct TTableSpec {
 
 namespace LocalTables {
 
-const TTableSpec& Params();
-const TTableSpec& Clients();
-const TTableSpec& ArchivH();
-const TTableSpec& Archiv();
-const TTableSpec& Filters();
-const TTableSpec& Types();
-const TTableSpec& Info();
+const TLocalTable& Params();
+const TLocalTable& Clients();
+const TLocalTable& ArchivH();
+const TLocalTable& Archiv();
+const TLocalTable& Filters();
+const TLocalTable& Types();
+const TLocalTable& Info();
 
 // The files BackupTables copies into "old", in its order.
 const std::vector<std::string>& BackupFiles();

@@ -8,7 +8,7 @@
 // takes its place. Each rename is atomic, so a pack cut short at any moment
 // leaves either the old table or the packed one, every kept record exactly
 // once, and at worst no index file, which the next open rebuilds from the
-// tags' specs without asking. The memo file stays: a pack keeps the memo
+// tags' descriptions without asking. The memo file stays: a pack keeps the memo
 // blocks of every record where they are.
 #include <set>
 
@@ -20,8 +20,8 @@
 #include "engine/data/DbfDataSet.h"
 #include "engine/text/FileNameCase.h"
 #include "store/DModule.h"
-#include "store/IndexSpec.h"
 #include "store/LocalTables.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ void Rename(const fs::path& from, const fs::path& to) {
 }
 
 // Packs the open, exclusive table into work and puts the result in its place.
-void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path& work) {
+void PackIntoNewFile(TDbfDataSet& table, const TLocalTable& local, const fs::path& work) {
     table.FlushTable();
     const fs::path tableFile = table.TableFileName();
     const fs::path folder = tableFile.parent_path();
@@ -45,16 +45,16 @@ void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path&
 
     const fs::path newTable = work / tableFile.filename();
     CopyFileTo(tableFile, newTable, true, true);
-    if (!spec.memoFile.empty()) {
-        const fs::path memo = ResolveFileName(folder / spec.memoFile);
+    if (!local.memoFile.empty()) {
+        const fs::path memo = ResolveFileName(folder / local.memoFile);
         if (fs::exists(memo, ec)) CopyFileTo(memo, work / memo.filename(), true, true);
     }
 
     // The index files in the table's spelling of their names.
-    std::vector<TIndexSpec> tags;
+    std::vector<TTagDescription> tags;
     std::set<std::string> indexNames;
-    for (const std::string& text : spec.indexSpecs) {
-        TIndexSpec tag = ParseIndexSpec(text);
+    for (const std::string& text : local.tagDescriptions) {
+        TTagDescription tag = ParseTagDescription(text);
         tag.file = ResolveFileName(folder / tag.file).filename().string();
         indexNames.insert(tag.file);
         tags.push_back(tag);
@@ -68,7 +68,7 @@ void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path&
         copy.SetTranslateASCII(table.TranslateASCII());
         copy.Open();
         copy.PackTable();
-        for (const TIndexSpec& tag : tags) AddIndexTag(copy, tag);
+        for (const TTagDescription& tag : tags) AddIndexTag(copy, tag);
         copy.FlushTable();
         copy.Close();
     }
@@ -90,20 +90,31 @@ void PackIntoNewFile(TDbfDataSet& table, const TTableSpec& spec, const fs::path&
 
 }  // namespace
 
-void TDM::PackTables() {
-    THourglass hourglass;
-    PackTable(hdsClients, LocalTables::Clients());
-    PackTable(hdsArchivH, LocalTables::ArchivH());
-    PackTable(hdsArchiv, LocalTables::Archiv());
+namespace {
+
+// The current record's position in the dataset's order, 1 for the first.
+int PositionOf(TDbfDataSet& dataSet) {
+    if (!dataSet.Active()) return 1;
+    const int row = dataSet.CurrentRow();
+    return row < 0 ? 1 : row + 1;
 }
 
-void TDM::PackTable(TDbfDataSet& dataSet, const TTableSpec& spec) {
+}  // namespace
+
+void TDM::PackTables() {
+    THourglass hourglass;
+    // All positions first: packing ARCHIV_H reopens the master of ARCHIV,
+    // which moves ARCHIV to the first line of its header.
+    const int clients = PositionOf(hdsClients);
+    const int headers = PositionOf(hdsArchivH);
+    const int lines = PositionOf(hdsArchiv);
+    PackTable(hdsClients, LocalTables::Clients(), clients);
+    PackTable(hdsArchivH, LocalTables::ArchivH(), headers);
+    PackTable(hdsArchiv, LocalTables::Archiv(), lines);
+}
+
+void TDM::PackTable(TDbfDataSet& dataSet, const TLocalTable& local, int position) {
     TControlsDisabled disabled(dataSet);
-    int position = 1;
-    if (dataSet.Active()) {
-        const int row = dataSet.CurrentRow();
-        position = row < 0 ? 1 : row + 1;
-    }
     const bool wasExclusive = dataSet.Exclusive();
     dataSet.Close();
     dataSet.SetExclusive(true);
@@ -119,9 +130,10 @@ void TDM::PackTable(TDbfDataSet& dataSet, const TTableSpec& spec) {
         }
         throw Exception("Упаковка и реиндексация должны производиться в монопольном режиме");
     }
-    const fs::path work = DataFile("tmp") / ("pack-" + spec.table.substr(0, spec.table.find('.')));
+    const fs::path work =
+        DataFile("tmp") / ("pack-" + local.table.substr(0, local.table.find('.')));
     try {
-        PackIntoNewFile(dataSet, spec, work);
+        PackIntoNewFile(dataSet, local, work);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(work, ec);

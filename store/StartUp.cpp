@@ -9,6 +9,7 @@
 #include "common/ShellPort.h"
 #include "common/Version.h"
 #include "engine/text/FileNameCase.h"
+#include "store/Installation.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,13 @@ fs::path ResolveDataFolder(const fs::path& programFile, std::string_view dataDir
     return Absolute(UserDataHome() / "mirvak");
 }
 
+bool InstallWhenMissing(const fs::path& dataFolder) {
+    std::error_code ec;
+    if (fs::exists(ResolveFileName(dataFolder / "PARAMS.DBF"), ec)) return false;
+    MakeInstallation(dataFolder, {});
+    return true;
+}
+
 std::string VersionString(std::string_view version) {
     std::string result;
     for (int part = 0; part < 3; ++part) {
@@ -69,7 +77,8 @@ fs::path AllUsersFolder() {
 }
 
 void RunAutoRunFiles(const fs::path& dataFolder) {
-    for (const fs::path& candidate : {dataFolder / "AutoRun.inf", dataFolder / "in" / "AutoRun.inf"}) {
+    for (const fs::path& candidate :
+         {dataFolder / "AutoRun.inf", dataFolder / "in" / "AutoRun.inf"}) {
         const fs::path file = ResolveFileName(candidate);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) continue;
@@ -84,7 +93,8 @@ void RunAutoRunFiles(const fs::path& dataFolder) {
             if (!fs::exists(ResolveFileName(target), ec)) {
                 // The value's file-name part, after its last "\" (or "/").
                 const size_t cut = value.find_last_of("\\/");
-                target = file.parent_path() / (cut == std::string::npos ? value : value.substr(cut + 1));
+                target =
+                    file.parent_path() / (cut == std::string::npos ? value : value.substr(cut + 1));
             }
             try {
                 CurrentShell().OpenDocument(ResolveFileName(target));

@@ -14,6 +14,11 @@
 std::filesystem::path ResolveDataFolder(const std::filesystem::path& programFile,
                                         std::string_view dataDirOption);
 
+// Makes a fresh installation (Installation.h) in the data folder when it does
+// not hold PARAMS.DBF yet, as on the first start of a program installed for
+// the whole system; true when one was made. Raises the installer's errors.
+bool InstallWhenMissing(const std::filesystem::path& dataFolder);
+
 // "%d%d%d" of the major, minor and release numbers of a version "a.b.c.d"
 // (missing parts count as 0): "3.12.0.7" gives "3120".
 std::string VersionString(std::string_view version);

@@ -1,25 +1,27 @@
 // The datasets' settings and opening a table with repair.
-#include <set>
+#include <cerrno>
 
+#include "common/Exceptions.h"
 #include "common/FileHelpers.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
 #include "engine/data/DbfDataSet.h"
 #include "engine/data/TableHandler.h"
 #include "engine/text/FileNameCase.h"
+#include "engine/text/TextCase.h"
 #include "store/DModule.h"
-#include "store/IndexSpec.h"
 #include "store/LocalTables.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void PointAt(TDbfDataSet& dataSet, const fs::path& folder, const TTableSpec& spec) {
+void PointAt(TDbfDataSet& dataSet, const fs::path& folder, const TLocalTable& local) {
     dataSet.SetDatabaseName(folder.string());
-    dataSet.SetTableName(spec.table);
-    if (!spec.indexFile.empty()) dataSet.SetIndexFiles({spec.indexFile});
-    dataSet.SetIndexName(spec.activeTag);
+    dataSet.SetTableName(local.table);
+    if (!local.indexFile.empty()) dataSet.SetIndexFiles({local.indexFile});
+    dataSet.SetIndexName(local.activeTag);
     dataSet.SetTranslateASCII(true);
 }
 
@@ -68,8 +70,10 @@ void TDM::SetupDataSets() {
     hdsInfo.SetMasterSource(&dsOrder);
     hdsInfo.SetMasterFields("ID");
 
-    // The order table's file and key are set when an order opens.
+    // The order table's file, index files, key and code page are set when an
+    // order opens; it shows the goods in name order.
     hdsOrder.SetDatabaseName((dataFolder_ / "orders").string());
+    hdsOrder.SetIndexName("NAME");
     hdsOrder.SetAutoFlush(true);
     hdsOrder.SetExactCount(true);
 
@@ -79,22 +83,19 @@ void TDM::SetupDataSets() {
 }
 
 void TDM::OpenTables() {
-    for (const TTableSpec* spec : {&LocalTables::Params(), &LocalTables::Clients(),
-                                   &LocalTables::ArchivH(), &LocalTables::Archiv(),
-                                   &LocalTables::Filters()}) {
-        TDbfDataSet& dataSet = spec == &LocalTables::Params()    ? hdsParams
-                               : spec == &LocalTables::Clients() ? hdsClients
-                               : spec == &LocalTables::ArchivH() ? hdsArchivH
-                               : spec == &LocalTables::Archiv()  ? hdsArchiv
-                                                                 : hdsFilters;
-        OpenTableChecked(dataSet, spec->indexSpecs, spec->restoreFiles);
+    const std::pair<TDbfDataSet*, const TLocalTable*> tables[] = {
+        {&hdsParams, &LocalTables::Params()},   {&hdsClients, &LocalTables::Clients()},
+        {&hdsArchivH, &LocalTables::ArchivH()}, {&hdsArchiv, &LocalTables::Archiv()},
+        {&hdsFilters, &LocalTables::Filters()}, {&hdsTypes, &LocalTables::Types()},
+    };
+    for (const auto& [dataSet, local] : tables) {
+        // TYPES is optional: the supplier need not send it.
+        if (dataSet == &hdsTypes && !fs::exists(DataFile(local->table))) continue;
+        OpenTableChecked(*dataSet, local->tagDescriptions, local->restoreFiles);
     }
-    // TYPES is optional: the supplier need not send it.
-    if (fs::exists(DataFile(LocalTables::Types().table)))
-        OpenTableChecked(hdsTypes, LocalTables::Types().indexSpecs, LocalTables::Types().restoreFiles);
 }
 
-void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& indexSpecs,
+void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions,
                            const std::vector<std::string>& restoreFiles) {
     std::string error;
     try {
@@ -104,49 +105,7 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
         error = e.Message();
     }
 
-    // Rebuild the tags with the table for ourselves, without the tag and the
-    // master link that might need them.
-    dataSet.Close();
-    const bool wasExclusive = dataSet.Exclusive();
-    dataSet.SetExclusive(true);
-    const std::string tag = dataSet.IndexName();
-    TDataSource* master = dataSet.MasterSource();
-    const std::string masterFields = dataSet.MasterFields();
-    dataSet.SetIndexName("");
-    dataSet.SetMasterSource(nullptr);
-    dataSet.SetMasterFields("");
-    try {
-        if (indexSpecs.empty()) {
-            dataSet.Open();
-            dataSet.Handler()->Indexes().Reindex();
-        } else {
-            std::vector<TIndexSpec> specs;
-            for (const std::string& text : indexSpecs) specs.push_back(ParseIndexSpec(text));
-            const std::vector<std::string> files = dataSet.IndexFiles();
-            dataSet.SetIndexFiles({});
-            dataSet.Open();
-            // The index files are made anew from the specs: a damaged file
-            // could refuse a tag that a new one takes.
-            std::set<fs::path> removed;
-            for (const TIndexSpec& spec : specs) {
-                fs::path file = fs::path(spec.file).is_absolute()
-                                    ? fs::path(spec.file)
-                                    : fs::path(dataSet.TableFolder()) / spec.file;
-                file = ResolveFileName(file);
-                if (removed.insert(file).second && fs::exists(file)) ForceDeleteFile(file, true);
-            }
-            for (const TIndexSpec& spec : specs) AddIndexTag(dataSet, spec);
-            dataSet.Close();
-            dataSet.SetIndexFiles(files);
-        }
-    } catch (const Exception&) {
-        // The reopen below tells whether the rebuild helped.
-    }
-    dataSet.Close();
-    dataSet.SetExclusive(wasExclusive);
-    dataSet.SetIndexName(tag);
-    dataSet.SetMasterSource(master);
-    dataSet.SetMasterFields(masterFields);
+    RebuildTags(dataSet, tagDescriptions);
     try {
         OpenAndWalk(dataSet);
         return;
@@ -154,18 +113,113 @@ void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>&
         dataSet.Close();
     }
 
-    if (!restoreFiles.empty()) {
-        ShowMessageBox("Ошибка при открытии " + dataSet.TableName() + "\n" + error + "\n" +
-                           "Будут восстановлены старые данные (перед последним сеансом связи)\n" +
-                           "Пожалуйста, сообщите поставщику",
-                       MsgBox::IconError | MsgBox::Ok);
-        for (const std::string& name : restoreFiles) {
+    if (restoreFiles.empty()) {
+        OpenAndWalk(dataSet);  // the open error reaches the caller
+        return;
+    }
+    ShowMessageBox("Ошибка при открытии " + dataSet.TableName() + "\n" + error + "\n" +
+                       "Будут восстановлены старые данные (перед последним сеансом связи)\n" +
+                       "Пожалуйста, сообщите поставщику",
+                   MsgBox::IconError | MsgBox::Ok);
+    const bool restored = RestoreFromOld(restoreFiles);
+    try {
+        OpenAndWalk(dataSet);
+        return;
+    } catch (const Exception&) {
+        dataSet.Close();
+        if (!restored || tagDescriptions.empty()) throw;
+    }
+    // A table restored without its index in "old" gets its tags made anew.
+    RebuildTags(dataSet, tagDescriptions);
+    OpenAndWalk(dataSet);
+}
+
+void TDM::RebuildTags(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions) {
+    // With the table for ourselves, without the tag and the master link that
+    // might need the index; any error here only shows in the next open.
+    dataSet.Close();
+    const bool wasExclusive = dataSet.Exclusive();
+    dataSet.SetExclusive(true);
+    const std::string tag = dataSet.IndexName();
+    TDataSource* master = dataSet.MasterSource();
+    const std::string masterFields = dataSet.MasterFields();
+    const std::vector<std::string> indexFiles = dataSet.IndexFiles();
+    dataSet.SetIndexName("");
+    dataSet.SetMasterSource(nullptr);
+    dataSet.SetMasterFields("");
+    try {
+        if (tagDescriptions.empty()) {
+            dataSet.Open();
+            dataSet.Handler()->Indexes().Reindex();
+        } else {
+            const std::vector<TTagDescription> descriptions = ParseTagDescriptions(tagDescriptions);
+            dataSet.SetIndexFiles({});
+            dataSet.Open();
+            RebuildIndexFiles(dataSet, descriptions);
+        }
+    } catch (const Exception&) {
+    }
+    dataSet.Close();
+    dataSet.SetIndexFiles(indexFiles);
+    dataSet.SetExclusive(wasExclusive);
+    dataSet.SetIndexName(tag);
+    dataSet.SetMasterSource(master);
+    dataSet.SetMasterFields(masterFields);
+}
+
+bool TDM::RestoreFromOld(const std::vector<std::string>& files) {
+    auto isIndex = [](const std::string& name) {
+        return SameText(fs::path(name).extension().string(), ".cdx");
+    };
+    auto isTable = [](const std::string& name) {
+        return SameText(fs::path(name).extension().string(), ".dbf");
+    };
+    bool tableInOld = false;
+    for (const std::string& name : files)
+        if (isTable(name) && fs::exists(DataFile("old", name))) tableInOld = true;
+
+    // Every copy is made whole under a temporary name first.
+    struct TStaged {
+        fs::path temporary, target;
+        bool index;
+    };
+    std::vector<TStaged> staged;
+    auto dropStaged = [&] {
+        std::error_code ec;
+        for (const TStaged& s : staged) fs::remove(s.temporary, ec);
+    };
+    try {
+        for (const std::string& name : files) {
             const fs::path source = DataFile("old", name);
             if (!fs::exists(source)) continue;
-            // Through a temporary name: a copy cut short never stands in the
-            // table's place.
-            ReplaceFileWithCopy(source, DataFile(name), true);
+            // An index only comes back with its table: an old index must not
+            // meet a table it was not made for.
+            if (isIndex(name) && !tableInOld) continue;
+            TStaged s{DataFile(name), DataFile(name), isIndex(name)};
+            s.temporary += ".$$$";
+            staged.push_back(s);
+            CopyFileTo(source, s.temporary, true, true);
+            if (!SyncFileToDisk(s.temporary)) RaiseOSError(EIO, s.temporary.string());
         }
+        if (staged.empty()) return false;
+        // The index files go first, so that a restored table never meets the
+        // index of the table it replaces; a missing index is made anew.
+        for (const std::string& name : files) {
+            const fs::path index = DataFile(name);
+            if (isIndex(name) && fs::exists(index)) ForceDeleteFile(index, true);
+        }
+        for (bool indexes : {false, true}) {
+            for (const TStaged& s : staged) {
+                if (s.index != indexes) continue;
+                std::error_code ec;
+                fs::rename(s.temporary, s.target, ec);
+                if (ec) RaiseOSError(ec, s.target.string());
+            }
+        }
+    } catch (...) {
+        dropStaged();
+        throw;
     }
-    OpenAndWalk(dataSet);
+    SyncFileToDisk(dataFolder_);
+    return true;
 }

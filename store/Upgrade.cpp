@@ -16,42 +16,46 @@
 #include "engine/data/DbfDataSet.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
+#include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The four tables of the upgrade, taken for ourselves, without the detail
-// link of ARCHIV, and given back shared and closed.
+// The four tables of the upgrade, taken for ourselves without their index
+// files, tags and detail link (the tags are made anew after the copy, so a
+// table an update brings without its index takes part too), and given back
+// closed, shared and with their settings.
 class TExclusiveTables {
 public:
-    TExclusiveTables(std::initializer_list<TDbfDataSet*> tables, TDbfDataSet& archiv)
-        : tables_(tables), archiv_(archiv) {
-        master_ = archiv.MasterSource();
-        masterFields_ = archiv.MasterFields();
+    explicit TExclusiveTables(std::initializer_list<TDbfDataSet*> tables) {
+        for (TDbfDataSet* table : tables)
+            saved_.push_back({table, table->IndexFiles(), table->IndexName(), table->MasterSource(),
+                              table->MasterFields()});
     }
     ~TExclusiveTables() {
-        for (TDbfDataSet* table : tables_) {
+        for (const TSaved& s : saved_) {
             try {
-                table->Close();
-                table->SetExclusive(false);
+                s.table->Close();
+                s.table->SetExclusive(false);
+                s.table->SetIndexFiles(s.indexFiles);
+                s.table->SetIndexName(s.indexName);
+                s.table->SetMasterSource(s.master);
+                s.table->SetMasterFields(s.masterFields);
             } catch (...) {
             }
         }
-        try {
-            archiv_.SetMasterSource(master_);
-            archiv_.SetMasterFields(masterFields_);
-        } catch (...) {
-        }
     }
     void Open() {
-        archiv_.SetMasterSource(nullptr);
-        archiv_.SetMasterFields("");
         try {
-            for (TDbfDataSet* table : tables_) {
-                table->Close();
-                table->SetExclusive(true);
-                table->Open();
+            for (const TSaved& s : saved_) {
+                s.table->Close();
+                s.table->SetMasterSource(nullptr);
+                s.table->SetMasterFields("");
+                s.table->SetIndexName("");
+                s.table->SetIndexFiles({});
+                s.table->SetExclusive(true);
+                s.table->Open();
             }
         } catch (const Exception&) {
             throw Exception("Обновление данных должно производиться в монопольном режиме");
@@ -59,10 +63,14 @@ public:
     }
 
 private:
-    std::vector<TDbfDataSet*> tables_;
-    TDbfDataSet& archiv_;
-    TDataSource* master_ = nullptr;
-    std::string masterFields_;
+    struct TSaved {
+        TDbfDataSet* table;
+        std::vector<std::string> indexFiles;
+        std::string indexName;
+        TDataSource* master;
+        std::string masterFields;
+    };
+    std::vector<TSaved> saved_;
 };
 
 std::string Counted(const std::string& table, int done, int total) {
@@ -83,17 +91,17 @@ void TDM::UpgradeTables() {
             const std::unique_ptr<TProgressPort> status =
                 CurrentUserInterface().OpenStatusWindow("Обновление таблиц");
             status->ShowStatus("Открытие таблиц");
-            TExclusiveTables tables({&hdsParams, &hdsClients, &hdsArchivH, &hdsArchiv}, hdsArchiv);
+            TExclusiveTables tables({&hdsParams, &hdsClients, &hdsArchivH, &hdsArchiv});
             tables.Open();
 
             // Copies the old table of that name, if "old" holds it, into target.
-            auto copy = [&](TDbfDataSet& target, const TTableSpec& spec, const std::string& key) {
-                if (!fs::exists(DataFile("old", spec.table), ec)) return;
-                const std::string name = spec.table.substr(0, spec.table.find('.'));
+            auto copy = [&](TDbfDataSet& target, const TLocalTable& local, const std::string& key) {
+                if (!fs::exists(DataFile("old", local.table), ec)) return;
+                const std::string name = local.table.substr(0, local.table.find('.'));
                 status->ShowStatus("Обновление " + name);
                 hdsTable.Close();
                 hdsTable.SetDatabaseName((dataFolder_ / "old").string());
-                hdsTable.SetTableName(spec.table);
+                hdsTable.SetTableName(local.table);
                 hdsTable.SetIndexName("");
                 hdsTable.SetEncryptionKey(key);
                 hdsTable.Open();
@@ -108,6 +116,7 @@ void TDM::UpgradeTables() {
                 }
                 hdsTable.Close();
                 hdsTable.SetEncryptionKey("");
+                RebuildIndexFiles(target, ParseTagDescriptions(local.tagDescriptions));
             };
             try {
                 upgrading_ = true;

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         }
     }
     if (dir.empty()) return Usage("no folder given");
-    if ((rowsGiven || serverGiven) && !options.demo) return Usage("--rows and --server need --demo");
+    if ((rowsGiven || serverGiven) && !options.demo)
+        return Usage("--rows and --server need --demo");
 
     try {
         const auto start = std::chrono::steady_clock::now();
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
                             .count();
         std::cout << "made " << dir << ": " << report.tables << " tables";
         if (options.demo)
-            std::cout << ", " << report.priceRows << " price rows, " << report.images << " pictures";
+            std::cout << ", " << report.priceRows << " price rows, " << report.images
+                      << " pictures";
         std::cout << " (" << ms << " ms)\n";
         return 0;
     } catch (const std::exception& e) {

@@ -13,15 +13,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/MessageBox.h"
 #include "common/ScriptedPort.h"
 #include "common/UserInterfacePort.h"
 #include "store/DModule.h"
 #include "store/Installation.h"
+#include "store/LocalTables.h"
 
 class TStoreFolder {
 public:
@@ -91,4 +94,63 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::string&
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A table of the folder opened by itself (shared unless told), with the
+// local tables' key for PARAMS and CLIENTS and its index file when it has one.
+class TTableProbe {
+public:
+    TTableProbe(const std::filesystem::path& folder, const std::string& table,
+                bool exclusive = false) {
+        ds_.SetDatabaseName(folder.string());
+        ds_.SetTableName(table);
+        const std::string upper = [&] {
+            std::string u = table;
+            for (char& c : u) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            return u;
+        }();
+        if (upper == "PARAMS.DBF" || upper == "CLIENTS.DBF")
+            ds_.SetEncryptionKey(std::string(kFixedTableKey));
+        if (upper != "PARAMS.DBF") {
+            const std::filesystem::path cdx = folder / (upper.substr(0, upper.size() - 4) + ".CDX");
+            if (std::filesystem::exists(cdx)) ds_.SetIndexFiles({cdx.filename().string()});
+        }
+        ds_.SetExclusive(exclusive);
+        ds_.Open();
+    }
+    TDbfDataSet& operator*() { return ds_; }
+    TDbfDataSet* operator->() { return &ds_; }
+
+    // The field's text of every visible record, in the order of tag (natural
+    // order when empty).
+    std::vector<std::string> Column(const std::string& field, const std::string& tag = "") {
+        ds_.SetIndexName(tag);
+        std::vector<std::string> values;
+        for (ds_.First(); !ds_.Eof(); ds_.Next())
+            values.push_back(ds_.FieldByName(field).AsString());
+        return values;
+    }
+
+private:
+    TDbfDataSet ds_;
+};
+
+// Appends clients with the given IDs and names "Клиент <id>" to CLIENTS.
+inline void AddClients(const std::filesystem::path& folder, const std::vector<int>& ids) {
+    TTableProbe clients(folder, "CLIENTS.DBF");
+    for (int id : ids) {
+        clients->Append();
+        clients->FieldByName("ID").SetAsInteger(id);
+        clients->FieldByName("NAME").SetAsString("Клиент " + std::to_string(id));
+        clients->Post();
+    }
+}
+
+// Every file of the folder (not its subfolders) with its bytes.
+inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    return files;
 }

@@ -7,10 +7,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TDbfDataSet;
 
-struct TIndexSpec {
+struct TTagDescription {
     std::string file;
     std::string tag;
     std::string key;
@@ -22,8 +23,14 @@ struct TIndexSpec {
 // Missing trailing fields count as empty. Raises Exception "Неверное описание
 // индекса: %s" for fewer than three or more than six fields, or an empty file,
 // tag or key.
-TIndexSpec ParseIndexSpec(std::string_view text);
+TTagDescription ParseTagDescription(std::string_view text);
 
 // Makes the tag on the open dataset (its AddIndexTag; a relative file lies
 // in the table's folder).
-void AddIndexTag(TDbfDataSet& dataSet, const TIndexSpec& spec);
+void AddIndexTag(TDbfDataSet& dataSet, const TTagDescription& description);
+
+// Makes the index files of the descriptions anew on the open, exclusive dataset:
+// each index file they name is deleted, then every tag is made in their
+// order. The dataset should have no index files open.
+void RebuildIndexFiles(TDbfDataSet& dataSet, const std::vector<TTagDescription>& descriptions);
+std::vector<TTagDescription> ParseTagDescriptions(const std::vector<std::string>& texts);
