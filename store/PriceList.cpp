@@ -90,7 +90,7 @@ void TDM::OpenDescriptions() {
     hdsInfo.Close();
     hdsInfo.SetMasterSource(nullptr);
     hdsInfo.SetMasterFields("");
-    OpenTableChecked(hdsInfo, LocalTables::Info().indexSpecs, {});
+    OpenTableChecked(hdsInfo, LocalTables::Info().tagDescriptions, {});
     hdsInfo.SetMasterSource(&dsOrder);
     hdsInfo.SetMasterFields("ID");
 }
