@@ -2,9 +2,42 @@
 // The operations of the main window that the data module calls to write totals,
 // counts, captions and list selections back into the window's controls. The
 // main window implements it; the data module receives it when it is created and
-// adds the operations it needs.
+// adds the operations it needs. Every operation does nothing by default, so a
+// test's window records only what it looks at.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 class TMainWindowPort {
 public:
     virtual ~TMainWindowPort() = default;
+
+    // ---- Clients ----
+    // Selects the entry of the client list whose attached ID is id.
+    virtual void SelectClient(int32_t /*id*/) {}
+    // The status panels of the current client (markup, deferral, retail markup).
+    virtual void UpdateClientPanels() {}
+    // The panel widths from the current client's hiding flags.
+    virtual void UpdatePanelWidths() {}
+    // Rebuilds the price-list selector and selects the current price list.
+    virtual void FillPriceLists() {}
+    // Opens the configuration dialog on its connection page ("Соединение").
+    virtual void ShowConnectionConfig() {}
+    // Shows (or prints) the supplier's message file.
+    virtual void PrintMessage(const std::filesystem::path& /*file*/) {}
+
+    // ---- Running totals ----
+    // The record-count label ("%d позиций").
+    virtual void SetRecordCountText(const std::string& /*text*/) {}
+    // A panel of the status bar (4: order sum, 5: ordered lines).
+    virtual void SetStatusPanelText(int /*panel*/, const std::string& /*text*/) {}
+    // The description panel shown (descriptions table open) or hidden.
+    virtual void ShowDescriptionPanel(bool /*visible*/) {}
+
+    // ---- Record filters ----
+    virtual void ClearFilterList() {}
+    virtual void AddFilterName(const std::string& /*name*/) {}
+    // Selects entry index of the filter list.
+    virtual void SelectFilter(int /*index*/) {}
 };

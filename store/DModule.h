@@ -24,7 +24,9 @@
 #include "engine/data/DataSource.h"
 #include "engine/data/DbfDataSet.h"
 
+class TDialUpEntries;
 class TExpHandler;
+class TExpTableAccess;
 class TMainWindowPort;
 struct TLocalTable;
 
@@ -90,17 +92,83 @@ public:
     // rules of a changed ID.
     bool Upgrading() const { return upgrading_; }
 
-    // ---- Clients and parameters (store/Clients.cpp) ----
-    // Makes the current client's settings take effect (caches, main window).
+    // ---- Clients and parameters (store/Clients.cpp, ClientEvents.cpp,
+    // ClientOrders.cpp) ----
+    // Makes the current client's settings take effect: the client cache, the
+    // main window's client panels and price lists, and an open order of
+    // another client (moved to this one or closed, as the user answers).
     void ClientChanged();
+    // Makes the client with that ID current; "Данный клиент не найден" when
+    // there is none (the current client stays).
+    void SetCurrentClient(int32_t id);
+    // Raises when a client has ID 0 or an empty name.
+    void CheckClients();
+    // Raises "Для клиента не задан код" when the current client's ID is 0 or less.
+    void RequireClientCode();
+    // True when the connection setting is usable; otherwise the error box and
+    // the configuration dialog's connection page, and false.
+    bool CheckConnection();
+    // Shows the supplier's newest message file once per day of its date.
+    void ShowNewMessage();
+    // The client cache: the current client's ID and markup as last taken.
+    int32_t ClientId() const { return clientId_; }
+    int32_t ClientForcount() const { return clientForcount_; }
+    // The system's dial-up entries (none until set); not owned.
+    void SetDialUp(TDialUpEntries* dialUp) { dialUp_ = dialUp; }
+
+    // Order files of a client, as the rules of a changed code and of a
+    // deleted client need them. These stand in for the orders area's
+    // operations (order settings access, NextOrderNumber, TransferOrder
+    // without check, DropOrder) until both meet.
+    // The order numbers in "orders" whose settings file names the client.
+    std::vector<std::string> OrdersOfClient(int32_t id) const;
+    // The order's client (0 when the settings file does not name one).
+    int32_t OrderClientId(const std::string& name) const;
+    // A new order number for the client record hdsClients stands on (the
+    // record being posted when it is edited: its counter is only set then).
+    std::string ClientOrderNumber();
+    // Renames the order's three files to a new number of the client record
+    // hdsClients stands on and writes the new client into its settings.
+    std::string MoveOrderToEditedClient(const std::string& name);
+    // Renames the order's three files to another number: all or none.
+    void RenameOrderFiles(const std::string& from, const std::string& to);
+    // Deletes the order's three files (those that can be deleted).
+    void DeleteOrderFiles(const std::string& name);
 
     // ---- end of clients and parameters ----
 
-    // ---- Price list and client prices (store/PriceList.cpp) ----
+    // ---- Price list and client prices (store/PriceList.cpp, OrderEvents.cpp,
+    // RunningTotals.cpp) ----
+    // The current client's price file (data folder + PRICE_NAME with ".dbf")
+    // and its modification time (0 when missing).
+    std::filesystem::path PriceFile() const;
+    double PriceDate() const;
+    // The protection key of the client's price and order tables (-1: the
+    // current client); "Не найден клиент с кодом %d" when there is none.
+    std::string GetPriceKey(int32_t id = -1);
+    // Compiles the current client's formula again and walks the visible rows
+    // of the open order once: count sets the record count, sum the order sum.
+    void Recount(bool count, bool sum);
+    // Opens the descriptions table linked to the order (when INFO.DBF exists
+    // and the order's controls are enabled).
+    void OpenDescriptions();
+    // The running totals of the open order (all 0 while none is open).
+    int RecordCountTotal() const { return recordCount_; }
+    int OrderedLinesTotal() const { return orderedLines_; }
+    double OrderSumTotal() const { return orderSum_; }
+    // Set by opening an order; kept by every post afterwards.
+    void SetOrderedLines(int count);
+    // All three totals 0, their texts shown (closing an order).
+    void ResetTotals();
 
     // ---- end of price list ----
 
     // ---- Record filters (store/Filters.cpp) ----
+    // Fills the main window's filter list from FILTERS and applies filter 0.
+    void FillFilters();
+    // Applies filter n (FILTERS, else the built-in 0, 1 or 2) with the typed
+    // text to the order table and recounts its rows.
+    void SetFilter(int n, const std::string& text);
 
     // ---- end of record filters ----
 
@@ -171,14 +239,80 @@ private:
     bool upgrading_ = false;
 
     // ---- State of clients and parameters ----
+    void hdsClientsAfterInsert();
+    void hdsClientsAfterEdit();
+    void hdsClientsBeforePost();
+    void hdsClientsBeforeDelete();
+    // Takes the ID and markup of the record hdsClients stands on.
+    void CacheClient();
+    // The order number the mask makes from the client record being edited.
+    std::string NumberFromMask(const std::string& mask);
+    // Gives the archive headers of one client another client; the headers
+    // changed (as bookmarks), so that a failed code change can undo it.
+    std::vector<TBookmark> RetagArchive(int32_t from, int32_t to);
+    void UndoRetagArchive(const std::vector<TBookmark>& headers, int32_t id);
+    // Deletes the archive headers (with their lines) of a client.
+    void DeleteClientArchive(int32_t id);
+
+    int32_t clientId_ = 0;
+    int32_t clientForcount_ = 0;
+    int32_t editStartId_ = 0;
+    TDialUpEntries* dialUp_ = nullptr;
 
     // ---- end of clients state ----
 
     // ---- State of the price list ----
+    void hdsOrderBeforeOpen();
+    void hdsOrderAfterOpen();
+    void hdsOrderCalcFields();
+    void hdsOrderBeforeEdit();
+    void hdsOrderBeforePost();
+    void hdsOrderBeforeScroll();
+    void hdsOrderBeforeClose();
+    // The current client's formula compiled against the open order table;
+    // raises the engine's error when it does not compile or gives no number.
+    void CompilePriceExpression();
+    // The DELAY and RET_FORCT of the current client record.
+    int32_t ClientDelay() const;
+    double ClientRetailMarkup() const;
+    // Sets a total and writes its text to the window when the text changed.
+    void ShowTotals();
+
+    // The price of one row by the compiled formula; raises the engine's
+    // error when it fails or gives no finite number.
+    double RowPrice(const TExpTableAccess* row);
+
+    bool formulaAttached_ = false;
+    // A formula whose evaluation failed on a row was reported once; rows it
+    // fails on read price 0 without a further message until it changes.
+    std::string reportedFormulaFault_;
+    // During the walk of Recount the client's DELAY is read once.
+    bool walking_ = false;
+    int32_t walkDelay_ = 0;
+    // The order table's fields, taken when it opens.
+    TField* orderField_ = nullptr;
+    TField* restField_ = nullptr;
+    TField* boxField_ = nullptr;
+    TField* boxMultField_ = nullptr;
+    TField* priceForField_ = nullptr;
+    TField* priceRetField_ = nullptr;
+    TField* sumField_ = nullptr;
+    TField* restStrField_ = nullptr;
+    double oldQuantity_ = 0;
+    int recordCount_ = 0;
+    int orderedLines_ = 0;
+    double orderSum_ = 0;
+    std::string recordCountText_;
+    std::string orderedLinesText_;
+    std::string orderSumText_;
+    bool totalsShown_ = false;
 
     // ---- end of price list state ----
 
     // ---- State of record filters ----
+    // The supplier filter ("n:EXPRESSION") whose compile error was shown
+    // last; the same filter failing again stays silent.
+    std::string reportedFilterFault_;
 
     // ---- end of record filters state ----
 
