@@ -105,7 +105,7 @@ void RemoveNote(const fs::path& note) {
 
 // The renames of a move that have not happened yet, then the client.
 void FinishMove(const fs::path& folder, std::string_view from, std::string_view to, int client) {
-    for (std::string_view part : kParts) {
+    for (std::string_view part : {kSidePart, kParts[0], kParts[1], kParts[2]}) {
         const fs::path source = PartOf(folder, from, part);
         const fs::path target = folder / (std::string(to) + std::string(part));
         if (SameText(from, to)) continue;
@@ -118,7 +118,7 @@ void FinishMove(const fs::path& folder, std::string_view from, std::string_view 
 // The parts still in the staging folder go into place, the table last.
 void FinishCommit(const fs::path& folder, std::string_view number) {
     const fs::path staging = StagingFolder(folder, number);
-    for (std::string_view part : kParts) {
+    for (std::string_view part : {kSidePart, kParts[0], kParts[1], kParts[2]}) {
         const fs::path staged = staging / (std::string(number) + std::string(part));
         if (Present(staged)) Rename(staged, folder / (std::string(number) + std::string(part)));
     }
@@ -193,7 +193,7 @@ void MoveSet(const fs::path& folder, std::string_view from, std::string_view to,
 
 void DropSet(const fs::path& folder, std::string_view number) noexcept {
     for (std::string_view part : {std::string_view(".dbf"), std::string_view(".cdx"),
-                                  std::string_view(".ini")}) {
+                                  std::string_view(".ini"), kSidePart}) {
         const fs::path file = PartOf(folder, number, part);
         if (Present(file)) ForceDeleteFile(file, false);
     }
@@ -239,11 +239,16 @@ int Recover(const fs::path& folder) {
     // notes and settings that a crash left.
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
-        const std::string ext = Upper(file.extension().string());
+        std::string ext = Upper(file.extension().string());
+        std::string stem = file.stem().string();
+        if (ext == ".WRITERS") {
+            ext = Upper(fs::path(stem).extension().string());
+            stem = fs::path(stem).stem().string();
+        }
         const bool temporary = ext == ".$$$" || name.find(".ini.~") != std::string::npos ||
                                name.find(".INI.~") != std::string::npos;
         const bool orphan = (ext == ".CDX" || ext == ".INI") &&
-                            !Present(PartOf(folder, file.stem().string(), ".dbf"));
+                            !Present(PartOf(folder, stem, ".dbf"));
         if (temporary || orphan) {
             ForceDeleteFile(file, false);
             ++repairs;

@@ -27,6 +27,10 @@ namespace OrderFiles {
 
 // The three parts of a set, in the order they are renamed into place.
 inline constexpr std::string_view kParts[] = {".cdx", ".ini", ".dbf"};
+// The index's side file of writers (engine/index/CdxCleanClose.h): it tells
+// the next open that a writer ended without closing, so it travels with a
+// moved or copied set when it is there, and goes with a dropped one.
+inline constexpr std::string_view kSidePart = ".cdx.writers";
 
 // A part of the set in the folder, found ignoring letter case.
 std::filesystem::path PartOf(const std::filesystem::path& folder, std::string_view number,
@@ -55,7 +59,7 @@ void DiscardStaging(const std::filesystem::path& folder, std::string_view number
 void MoveSet(const std::filesystem::path& folder, std::string_view from, std::string_view to,
              int client);
 
-// Deletes the parts of the set, the table first, making them writable first;
+// Deletes the parts of the set and its side file, the table first, making them writable first;
 // a part that cannot be deleted is left silently.
 void DropSet(const std::filesystem::path& folder, std::string_view number) noexcept;
 

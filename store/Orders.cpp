@@ -282,6 +282,10 @@ std::string TDM::TransferOrder(const std::string& name, int client, bool check, 
             for (std::string_view part : OrderFiles::kParts)
                 CopyFileTo(OrderFiles::PartOf(folder, number, part),
                            staging / (target + std::string(part)), true, true);
+            const fs::path side = OrderFiles::PartOf(folder, number, OrderFiles::kSidePart);
+            if (fs::exists(side))
+                CopyFileTo(side, staging / (target + std::string(OrderFiles::kSidePart)), true,
+                           true);
             OrderFiles::WriteClientId(staging / (target + ".ini"), client);
             OrderFiles::CommitStaging(folder, target);
         } catch (...) {
