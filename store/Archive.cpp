@@ -7,6 +7,8 @@
 #include "common/DateTime.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
+#include "engine/data/TableHandler.h"
+#include "engine/index/CdxTag.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
 
@@ -158,7 +160,16 @@ void TDM::PurgeOldArchive() {
 void TDM::SetArchiveRange(int client) {
     if (client == 0) client = hdsClients.FieldByName("ID").AsInteger();
     hdsArchivH.SetIndexName("CLIENTS_ID");
-    hdsArchivH.SetKeyRange(FormatMessage("%8d", client), FormatMessage("%8d", client + 1));
+    const std::string low = FormatMessage("%8d", client);
+    // The engine bounds a range on a descending tag in the tag's own order
+    // (newest first), from the low bound matched by its beginning down to the
+    // high bound padded with blanks: the client's keys lie between its ID and
+    // its ID again. On an ascending tag they lie between the ID and the next.
+    const TCdxTag* tag = hdsArchivH.Handler() ? hdsArchivH.Handler()->ActiveTag() : nullptr;
+    if (tag && tag->Descending())
+        hdsArchivH.SetKeyRange(low, low);
+    else
+        hdsArchivH.SetKeyRange(low, FormatMessage("%8d", client + 1));
     hdsArchivH.First();
 }
 
