@@ -9,19 +9,9 @@
 #include "engine/base/MessageFormat.h"
 #include "engine/data/TableHandler.h"
 #include "engine/index/CdxTag.h"
+#include "engine/table/DbfRecordFile.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
-
-namespace {
-
-// The client price of the current row: the calculated price when the order
-// table carries it, the base price otherwise.
-double RowPrice(TDataSet& order) {
-    if (TField* priceFor = order.FindField("PRICE_FOR")) return priceFor->AsFloat();
-    return order.FieldByName("PRICE").AsFloat();
-}
-
-}  // namespace
 
 void TDM::InitArchive() {
     hdsArchiv.CreateField("SUM", ftFloat, 0, fkCalculated);
@@ -47,14 +37,32 @@ void TDM::ArchivePreparedOrder() {
     const TBookmark position = hdsOrder.GetBookmark();
     TControlsDisabled orderDisabled(hdsOrder);
 
-    // The sum and the count of the rows shown (record filter 1: the ordered
-    // rows).
+    // The rows shown (record filter 1: the ordered rows), read once: the
+    // header needs their sum and count before the lines are written.
+    struct TLine {
+        std::string id, name, country;
+        int32_t position, order, type;
+        double price;
+    };
+    std::vector<TLine> lines;
     double sum = 0;
-    int positions = 0;
-    for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next()) {
-        sum += hdsOrder.FieldByName("ORDER").AsFloat() * RowPrice(hdsOrder);
-        ++positions;
+    {
+        TField& rowId = hdsOrder.FieldByName("ID");
+        TField& rowOrder = hdsOrder.FieldByName("ORDER");
+        TField& rowName = hdsOrder.FieldByName("NAME");
+        TField& rowCountry = hdsOrder.FieldByName("COUNTRY");
+        TField& rowType = hdsOrder.FieldByName("TYPE");
+        TField* rowPrice = hdsOrder.FindField("PRICE_FOR");
+        if (!rowPrice) rowPrice = &hdsOrder.FieldByName("PRICE");
+        for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next()) {
+            TLine line{rowId.AsString(),     rowName.AsString(),     rowCountry.AsString(),
+                       hdsOrder.RecNo(),     rowOrder.AsInteger(),   rowType.AsInteger(),
+                       rowPrice->AsFloat()};
+            sum += line.order * line.price;
+            lines.push_back(std::move(line));
+        }
     }
+    hdsOrder.GotoBookmark(position);
 
     // The next number, read through a view of its own in ARCHIV_ID order.
     int32_t archivId = 1;
@@ -80,7 +88,7 @@ void TDM::ArchivePreparedOrder() {
         hdsArchivH.FieldByName("PRICE_COMM").SetAsString(OrderPriceComm(currentOrder_));
         hdsArchivH.FieldByName("SUM").SetAsFloat(sum);
         hdsArchivH.FieldByName("FORCOUNT").SetAsInteger(hdsClients.FieldByName("FORCOUNT").AsInteger());
-        hdsArchivH.FieldByName("POSITIONS").SetAsInteger(positions);
+        hdsArchivH.FieldByName("POSITIONS").SetAsInteger(static_cast<int32_t>(lines.size()));
         hdsArchivH.FieldByName("CLOSED").SetAsBoolean(false);
         hdsArchivH.Post();
     } catch (...) {
@@ -91,6 +99,15 @@ void TDM::ArchivePreparedOrder() {
     // An error here leaves the header and the lines so far; the header is
     // not marked delivered, so the next purge of unsent entries removes it.
     TControlsDisabled linesDisabled(hdsArchiv);
+    // The lines go in under one lock of the table: its header is written
+    // once at the end instead of after every line.
+    struct TTableLock {
+        TDbfRecordFile& file;
+        bool held;
+        ~TTableLock() {
+            if (held) file.UnlockTable();
+        }
+    } lock{hdsArchiv.Handler()->File(), hdsArchiv.Handler()->File().LockTable()};
     TField& lineId = hdsArchiv.FieldByName("ARCHIV_ID");
     TField& id = hdsArchiv.FieldByName("ID");
     TField& pos = hdsArchiv.FieldByName("POSITION");
@@ -99,22 +116,17 @@ void TDM::ArchivePreparedOrder() {
     TField& country = hdsArchiv.FieldByName("COUNTRY");
     TField& price = hdsArchiv.FieldByName("PRICE");
     TField& type = hdsArchiv.FieldByName("TYPE");
-    TField& rowId = hdsOrder.FieldByName("ID");
-    TField& rowOrder = hdsOrder.FieldByName("ORDER");
-    TField& rowName = hdsOrder.FieldByName("NAME");
-    TField& rowCountry = hdsOrder.FieldByName("COUNTRY");
-    TField& rowType = hdsOrder.FieldByName("TYPE");
     try {
-        for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next()) {
+        for (const TLine& line : lines) {
             hdsArchiv.Append();
             lineId.SetAsInteger(archivId);
-            id.SetAsString(rowId.AsString());
-            pos.SetAsInteger(hdsOrder.RecNo());
-            order.SetAsInteger(rowOrder.AsInteger());
-            name.SetAsString(rowName.AsString());
-            country.SetAsString(rowCountry.AsString());
-            price.SetAsFloat(RowPrice(hdsOrder));
-            type.SetAsInteger(rowType.AsInteger());
+            id.SetAsString(line.id);
+            pos.SetAsInteger(line.position);
+            order.SetAsInteger(line.order);
+            name.SetAsString(line.name);
+            country.SetAsString(line.country);
+            price.SetAsFloat(line.price);
+            type.SetAsInteger(line.type);
             hdsArchiv.Post();
         }
     } catch (...) {
@@ -123,7 +135,6 @@ void TDM::ArchivePreparedOrder() {
         throw;
     }
     hdsArchiv.FlushTable();
-    hdsOrder.GotoBookmark(position);
 }
 
 namespace {
