@@ -151,9 +151,9 @@ public:
     // The open-order dialog, set by the window: returns the chosen order
     // number, empty when none was chosen.
     std::function<std::string()> ChooseOrder;
-    // The order sum and the number of ordered lines of the open order,
-    // computed from its rows.
-    double OrderSum();
+    // The sum of the open order's ordered rows at their base price (stands in
+    // for the running order sum of the price-list area in the close question).
+    double OrderSumOfRows();
 
     // Stand-ins for operations of the clients and price-list areas until
     // they are merged (store/OrderStandIns.cpp; to be replaced by

@@ -225,7 +225,7 @@ void TDM::OpenOrder(const std::string& name, int filter) {
 }
 
 bool TDM::CloseCurrentOrder(bool ask) {
-    if (ask && hdsOrder.Active() && OrderSum() > 0) {
+    if (ask && hdsOrder.Active() && OrderSumOfRows() > 0) {
         const int answer = ShowMessageBox("Заказ не отправлен. Сохранить ?",
                                           MsgBox::IconQuestion | MsgBox::YesNoCancel);
         if (answer == MsgBox::IdCancel) return false;
@@ -400,7 +400,7 @@ void TDM::ClearTmpFolder() {
     for (const fs::path& file : files) ForceDeleteFile(file, false);
 }
 
-double TDM::OrderSum() {
+double TDM::OrderSumOfRows() {
     // Stand-in for the running order sum of the price-list area: the
     // ordered rows, through the ORDER tag of a private view, at their price.
     if (!hdsOrder.Active()) return 0;
