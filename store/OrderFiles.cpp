@@ -187,7 +187,26 @@ void DiscardStaging(const fs::path& folder, std::string_view number) noexcept {
 void MoveSet(const fs::path& folder, std::string_view from, std::string_view to, int client) {
     const fs::path note = NoteFile(folder, to);
     WriteNote(note, "move\r\n" + std::string(from) + "\r\n" + FixedFormat::IntToStr(client) + "\r\n");
-    FinishMove(folder, from, to, client);
+    try {
+        FinishMove(folder, from, to, client);
+    } catch (...) {
+        // The settings could not take the client (a full disk): the renames
+        // go back, which needs no space, and the order stays as it was. When
+        // they cannot, the note stays and the next start finishes the move.
+        bool back = true;
+        if (!SameText(from, to)) {
+            for (std::string_view part : {kSidePart, kParts[0], kParts[1], kParts[2]}) {
+                const fs::path source = folder / (std::string(from) + std::string(part));
+                const fs::path target = PartOf(folder, to, part);
+                std::error_code ec;
+                if (Present(target) && !Present(source)) fs::rename(target, source, ec);
+                if (ec) back = false;
+            }
+        }
+        std::error_code ec;
+        if (back) fs::remove(note, ec);
+        throw;
+    }
     RemoveNote(note);
 }
 

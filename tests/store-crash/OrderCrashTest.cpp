@@ -320,9 +320,10 @@ TEST_F(OrderCrashTest, EveryCallOfTheDayLeavesEveryOrderWholeOrAbsent) {
     std::printf("calls %ld, deaths %d\n", total, runs);
 }
 
-// A full disk while an order is made or copied: the system's message, and
-// the orders that were there stay as they were, with nothing left behind.
-TEST_F(OrderCrashTest, FullDiskDuringNewOrderAndCopyChangesNothing) {
+// A full disk while an order is made, copied or moved: the system's (or the
+// table engine's) message, and the orders that were there stay as they
+// were, with nothing left behind.
+TEST_F(OrderCrashTest, FullDiskDuringNewOrderAndTransferChangesNothing) {
     Restore();
     TScriptedPort port;
     TUserInterfaceScope scope(port);
@@ -343,9 +344,11 @@ TEST_F(OrderCrashTest, FullDiskDuringNewOrderAndCopyChangesNothing) {
         const char* name;
         std::function<void()> action;
     };
+    // The move comes last: once it goes through, the order has moved.
     const TCase cases[] = {
         {"new order", [&] { dm.NewOrder(false); }},
         {"copy", [&] { dm.TransferOrder(kept, 2, true, true); }},
+        {"move", [&] { dm.TransferOrder(kept, 2, true, false); }},
     };
     int copyFailures = 0;
     for (const TCase& c : cases) {
@@ -365,7 +368,7 @@ TEST_F(OrderCrashTest, FullDiskDuringNewOrderAndCopyChangesNothing) {
             if (!reached) {
                 // The whole operation fitted: undo it and stop.
                 EXPECT_EQ(error, "(no error)");
-                undo();
+                if (std::string(c.name) != "move") undo();
                 break;
             }
             if (error == "(no error)") {
@@ -388,7 +391,7 @@ TEST_F(OrderCrashTest, FullDiskDuringNewOrderAndCopyChangesNothing) {
             EXPECT_TRUE(dm.CurrentOrder().empty());
             EXPECT_EQ(snapshot(), before);
         }
-        EXPECT_GT(failures, 2) << c.name;
+        EXPECT_GE(failures, std::string(c.name) == "move" ? 2 : 3) << c.name;
     }
     EXPECT_GE(copyFailures, 2) << "the copies of the tables were never cut short";
 }
