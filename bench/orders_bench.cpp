@@ -49,8 +49,8 @@ struct TDemo {
             options.rows = kRows;
             MakeInstallation(folder, options);
             fs::create_directories(folder / "pristine");
-            for (const char* file : {"ARCHIV.DBF", "ARCHIV.CDX", "ARCHIV_H.DBF", "ARCHIV_H.CDX",
-                                     "ARCHIV_H.FPT"})
+            for (const char* file :
+                 {"ARCHIV.DBF", "ARCHIV.CDX", "ARCHIV_H.DBF", "ARCHIV_H.CDX", "ARCHIV_H.FPT"})
                 fs::copy_file(folder / file, folder / "pristine" / file);
         }
         for (const auto& entry : fs::directory_iterator(folder / "pristine"))
@@ -60,7 +60,8 @@ struct TDemo {
     }
     void EmptyOrders() {
         dm->CloseCurrentOrder(false);
-        for (const auto& entry : fs::directory_iterator(folder / "orders")) fs::remove_all(entry.path());
+        for (const auto& entry : fs::directory_iterator(folder / "orders"))
+            fs::remove_all(entry.path());
     }
     // A new order with `lines` quantities, closed; returns its number.
     std::string OrderWithLines(int lines) {

@@ -55,8 +55,8 @@ void TDM::ArchivePreparedOrder() {
         TField* rowPrice = hdsOrder.FindField("PRICE_FOR");
         if (!rowPrice) rowPrice = &hdsOrder.FieldByName("PRICE");
         for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next()) {
-            TLine line{rowId.AsString(),     rowName.AsString(),     rowCountry.AsString(),
-                       hdsOrder.RecNo(),     rowOrder.AsInteger(),   rowType.AsInteger(),
+            TLine line{rowId.AsString(),   rowName.AsString(),   rowCountry.AsString(),
+                       hdsOrder.RecNo(),   rowOrder.AsInteger(), rowType.AsInteger(),
                        rowPrice->AsFloat()};
             sum += line.order * line.price;
             lines.push_back(std::move(line));
@@ -87,7 +87,8 @@ void TDM::ArchivePreparedOrder() {
         hdsArchivH.FieldByName("PRICE_NAME").SetAsString(OrderPriceName(currentOrder_));
         hdsArchivH.FieldByName("PRICE_COMM").SetAsString(OrderPriceComm(currentOrder_));
         hdsArchivH.FieldByName("SUM").SetAsFloat(sum);
-        hdsArchivH.FieldByName("FORCOUNT").SetAsInteger(hdsClients.FieldByName("FORCOUNT").AsInteger());
+        hdsArchivH.FieldByName("FORCOUNT")
+            .SetAsInteger(hdsClients.FieldByName("FORCOUNT").AsInteger());
         hdsArchivH.FieldByName("POSITIONS").SetAsInteger(static_cast<int32_t>(lines.size()));
         hdsArchivH.FieldByName("CLOSED").SetAsBoolean(false);
         hdsArchivH.Post();
@@ -184,7 +185,9 @@ void TDM::SetArchiveRange(int client) {
     hdsArchivH.First();
 }
 
-void TDM::ClearArchiveRange() { hdsArchivH.SetKeyRange("", ""); }
+void TDM::ClearArchiveRange() {
+    hdsArchivH.SetKeyRange("", "");
+}
 
 void TDM::LoadArchivedOrder() {
     if (hdsArchivH.IsEmpty()) return;
@@ -215,8 +218,10 @@ void TDM::LoadArchivedOrder() {
             if (rowType.AsInteger() != type) continue;
             const int recNo = hdsOrder.RecNo();
             if (!haveFirst) first = hdsOrder.GetBookmark(), haveFirst = true;
-            if (!haveFree && !loaded.count(recNo)) firstFree = hdsOrder.GetBookmark(), haveFree = true;
-            if (recNo == position && !haveChosen) chosen = hdsOrder.GetBookmark(), haveChosen = true;
+            if (!haveFree && !loaded.count(recNo))
+                firstFree = hdsOrder.GetBookmark(), haveFree = true;
+            if (recNo == position && !haveChosen)
+                chosen = hdsOrder.GetBookmark(), haveChosen = true;
         }
         if (!haveFirst) continue;
         hdsOrder.GotoBookmark(haveChosen ? chosen : haveFree ? firstFree : first);

@@ -186,7 +186,8 @@ void DiscardStaging(const fs::path& folder, std::string_view number) noexcept {
 
 void MoveSet(const fs::path& folder, std::string_view from, std::string_view to, int client) {
     const fs::path note = NoteFile(folder, to);
-    WriteNote(note, "move\r\n" + std::string(from) + "\r\n" + FixedFormat::IntToStr(client) + "\r\n");
+    WriteNote(note,
+              "move\r\n" + std::string(from) + "\r\n" + FixedFormat::IntToStr(client) + "\r\n");
     try {
         FinishMove(folder, from, to, client);
     } catch (...) {
@@ -266,8 +267,8 @@ int Recover(const fs::path& folder) {
         }
         const bool temporary = ext == ".$$$" || name.find(".ini.~") != std::string::npos ||
                                name.find(".INI.~") != std::string::npos;
-        const bool orphan = (ext == ".CDX" || ext == ".INI") &&
-                            !Present(PartOf(folder, stem, ".dbf"));
+        const bool orphan =
+            (ext == ".CDX" || ext == ".INI") && !Present(PartOf(folder, stem, ".dbf"));
         if (temporary || orphan) {
             ForceDeleteFile(file, false);
             ++repairs;

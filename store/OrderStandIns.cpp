@@ -80,7 +80,8 @@ std::vector<std::string> TDM::OrderClientPriceNames(const std::string& priceName
 }
 
 std::string TDM::OrderPriceComment(const std::string& priceName) {
-    for (const std::string& item : OrderClientPriceNames(hdsClients.FieldByName("PRICENAMES").AsString())) {
+    for (const std::string& item :
+         OrderClientPriceNames(hdsClients.FieldByName("PRICENAMES").AsString())) {
         const size_t eq = item.find('=');
         if (eq == std::string::npos) continue;
         fs::path a(Trimmed(item.substr(0, eq))), b(Trimmed(priceName));
@@ -103,6 +104,8 @@ void TDM::OrderRequireClientCode() {
 }
 
 void TDM::OrderApplyFilter(int filter) {
-    if (filter == 0) SetTableFilter(hdsOrder, "");
-    else if (filter == 1) SetTableFilter(hdsOrder, "ORDER>0");
+    if (filter == 0)
+        SetTableFilter(hdsOrder, "");
+    else if (filter == 1)
+        SetTableFilter(hdsOrder, "ORDER>0");
 }

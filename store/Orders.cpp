@@ -67,7 +67,9 @@ void Release(TDbfDataSet& table) {
 
 }  // namespace
 
-fs::path TDM::OrdersFolder() const { return DataFile("orders"); }
+fs::path TDM::OrdersFolder() const {
+    return DataFile("orders");
+}
 
 fs::path TDM::OrderSettingsFile(const std::string& number) const {
     const std::string base = BaseName(number);
@@ -148,7 +150,8 @@ std::string TDM::NextFreeOrderNumber(int client) {
     for (;;) {
         const std::string number = NextOrderNumber(client);
         if (!OrderFiles::Taken(folder, number)) return number;
-        if (first.empty()) first = number;
+        if (first.empty())
+            first = number;
         else if (number == first)
             throw Exception("Не удалось получить номер заказа. Сообщите поставщику");
     }
@@ -208,7 +211,8 @@ void TDM::OpenOrder(const std::string& name, int filter) {
         OrderRequireClientCode();
         currentOrder_ = number;
         const fs::path table = OrderFiles::PartOf(OrdersFolder(), number, ".dbf");
-        PointAtTable(hdsOrder, table, OrderPriceKey(-1), hdsParams.FieldByName("ASCII").AsBoolean());
+        PointAtTable(hdsOrder, table, OrderPriceKey(-1),
+                     hdsParams.FieldByName("ASCII").AsBoolean());
         hdsOrder.SetIndexFiles({number + ".cdx"});
         hdsOrder.SetIndexName("NAME");
         OrderApplyFilter(1);
@@ -302,8 +306,8 @@ std::string TDM::TransferOrder(const std::string& name, int client, bool check, 
 void TDM::CheckOrders() {
     const fs::path folder = OrdersFolder();
     OrderFiles::Recover(folder);
-    const bool ascii = hdsParams.Active() && !hdsParams.IsEmpty() &&
-                       hdsParams.FieldByName("ASCII").AsBoolean();
+    const bool ascii =
+        hdsParams.Active() && !hdsParams.IsEmpty() && hdsParams.FieldByName("ASCII").AsBoolean();
     for (const std::string& number : OrderFiles::List(folder)) {
         const fs::path table = OrderFiles::PartOf(folder, number, ".dbf");
         // An order in use (the open one, or one another program holds) is
@@ -315,10 +319,10 @@ void TDM::CheckOrders() {
             continue;
         }
         try {
-            PointAtTable(hdsTable, table,
-                         OrderPriceKey(OrderFiles::ReadClientId(
-                             OrderFiles::PartOf(folder, number, ".ini"))),
-                         ascii);
+            PointAtTable(
+                hdsTable, table,
+                OrderPriceKey(OrderFiles::ReadClientId(OrderFiles::PartOf(folder, number, ".ini"))),
+                ascii);
             hdsTable.SetIndexFiles({number + ".cdx"});
             hdsTable.SetIndexName("Order");
         } catch (...) {
@@ -363,7 +367,8 @@ void TDM::ClearPriceQuantities() {
     if (!fs::is_regular_file(price, ec)) throw Exception("Прайс-лист не найден");
     THourglass hourglass;
     try {
-        PointAtTable(hdsTable, price, OrderPriceKey(-1), hdsParams.FieldByName("ASCII").AsBoolean());
+        PointAtTable(hdsTable, price, OrderPriceKey(-1),
+                     hdsParams.FieldByName("ASCII").AsBoolean());
         hdsTable.Open();
         TField& order = hdsTable.FieldByName("ORDER");
         for (hdsTable.First(); !hdsTable.Eof(); hdsTable.Next()) {
@@ -379,7 +384,9 @@ void TDM::ClearPriceQuantities() {
     Release(hdsTable);
 }
 
-bool TDM::HasOrders() const { return !OrderFiles::List(OrdersFolder()).empty(); }
+bool TDM::HasOrders() const {
+    return !OrderFiles::List(OrdersFolder()).empty();
+}
 
 bool TDM::HasUserFiles() const {
     std::error_code ec;

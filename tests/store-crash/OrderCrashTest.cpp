@@ -51,8 +51,8 @@ struct TProgress {
 
 enum : int {
     kStarted = 1,
-    kCreated,   // A made
-    kPosted,    // both quantities in A
+    kCreated,  // A made
+    kPosted,   // both quantities in A
     kClosed,
     kCopied,    // B, a copy of A for client 2
     kMoved,     // A moved to client 2 as C
@@ -415,7 +415,8 @@ TEST_F(OrderCrashTest, TwoProgramsNeverShareANumber) {
                 TDM dm(folder_);
                 std::string all;
                 for (int k = 0; k < kEach; ++k) all += dm.NextOrderNumber(1) + "\n";
-                if (::write(pipes[i][1], all.data(), all.size()) != static_cast<ssize_t>(all.size()))
+                if (::write(pipes[i][1], all.data(), all.size()) !=
+                    static_cast<ssize_t>(all.size()))
                     code = 4;
             } catch (...) {
                 code = 3;

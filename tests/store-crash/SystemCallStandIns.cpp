@@ -67,11 +67,21 @@ void Disarm() {
     gMode = 0;
     gLeft = -1;
 }
-long Counted() { return gCounted.load(); }
-bool FaultReached() { return gReached.load(); }
-std::string FaultTarget() { return gTarget; }
-std::string FaultCall() { return gCall; }
-void Record(std::vector<std::string>* names) { gNames = names; }
+long Counted() {
+    return gCounted.load();
+}
+bool FaultReached() {
+    return gReached.load();
+}
+std::string FaultTarget() {
+    return gTarget;
+}
+std::string FaultCall() {
+    return gCall;
+}
+void Record(std::vector<std::string>* names) {
+    gNames = names;
+}
 
 }  // namespace SystemCalls
 

@@ -79,9 +79,12 @@ TEST_F(Archive, PreparedOrderMakesHeaderAndLines) {
         const int position = dm.hdsArchiv.FieldByName("POSITION").AsInteger();
         lines[position] = dm.hdsArchiv.FieldByName("ORDER").AsInteger();
         dm.hdsOrder.GotoBookmark(std::to_string(position));
-        EXPECT_EQ(dm.hdsArchiv.FieldByName("ID").AsString(), dm.hdsOrder.FieldByName("ID").AsString());
-        EXPECT_EQ(dm.hdsArchiv.FieldByName("NAME").AsString(), dm.hdsOrder.FieldByName("NAME").AsString());
-        EXPECT_EQ(dm.hdsArchiv.FieldByName("TYPE").AsInteger(), dm.hdsOrder.FieldByName("TYPE").AsInteger());
+        EXPECT_EQ(dm.hdsArchiv.FieldByName("ID").AsString(),
+                  dm.hdsOrder.FieldByName("ID").AsString());
+        EXPECT_EQ(dm.hdsArchiv.FieldByName("NAME").AsString(),
+                  dm.hdsOrder.FieldByName("NAME").AsString());
+        EXPECT_EQ(dm.hdsArchiv.FieldByName("TYPE").AsInteger(),
+                  dm.hdsOrder.FieldByName("TYPE").AsInteger());
         EXPECT_DOUBLE_EQ(dm.hdsArchiv.FieldByName("PRICE").AsFloat(),
                          dm.hdsOrder.FieldByName("PRICE").AsFloat());
         EXPECT_DOUBLE_EQ(dm.hdsArchiv.FieldByName("SUM").AsFloat(),
@@ -162,8 +165,8 @@ TEST_F(Archive, OldEntriesGoAfterTheKeepingPeriod) {
         const char* period;
         std::vector<int> left;
     };
-    for (const TCase& c : {TCase{"0", {4, 3, 2, 1}}, TCase{"-5", {4, 3, 2, 1}},
-                           TCase{"30", {4, 3, 2}}}) {
+    for (const TCase& c :
+         {TCase{"0", {4, 3, 2, 1}}, TCase{"-5", {4, 3, 2, 1}}, TCase{"30", {4, 3, 2}}}) {
         SCOPED_TRACE(c.period);
         SetParam(dm, "OLD_PERIOD", c.period);
         dm.PurgeOldArchive();

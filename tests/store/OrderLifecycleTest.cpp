@@ -56,11 +56,13 @@ TEST_F(OrderLifecycle, NewOrderMakesTheSetAndOpensIt) {
     EXPECT_EQ(ini.ReadString("Options", "PriceComm"), "Прайс-лист");
     EXPECT_FALSE(ini.ReadString("Options", "PriceDate").empty());
     // Windows-1251 on disk.
-    EXPECT_NE(ReadFileBytes(OrderFile(f, number, ".ini")).find("\xcf\xf0\xe0\xe9\xf1"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(OrderFile(f, number, ".ini")).find("\xcf\xf0\xe0\xe9\xf1"),
+              std::string::npos);
     EXPECT_TRUE(dm.hdsOrder.Active());
     EXPECT_EQ(dm.hdsOrder.IndexName(), "NAME");
     EXPECT_EQ(dm.hdsOrder.RecordCount(), 50);
-    for (const char* tag : {"ORDER", "COUNTRY", "NAME"}) EXPECT_NO_THROW(dm.hdsOrder.SetIndexName(tag));
+    for (const char* tag : {"ORDER", "COUNTRY", "NAME"})
+        EXPECT_NO_THROW(dm.hdsOrder.SetIndexName(tag));
     // Nothing but the set is left in the folder.
     EXPECT_EQ(OrdersFolderEntries(f),
               (std::vector<std::string>{number + ".cdx", number + ".dbf", number + ".ini"}));
@@ -111,9 +113,9 @@ TEST_F(OrderLifecycle, CloseAsksOnlyAboutAnOrderWithASum) {
         bool stillOpen;
         bool filesKept;
     };
-    for (const TCase c : {TCase{MsgBox::IdCancel, false, true, true},
-                          TCase{MsgBox::IdNo, true, false, false},
-                          TCase{MsgBox::IdYes, true, false, true}}) {
+    for (const TCase c :
+         {TCase{MsgBox::IdCancel, false, true, true}, TCase{MsgBox::IdNo, true, false, false},
+          TCase{MsgBox::IdYes, true, false, true}}) {
         SCOPED_TRACE(c.answer);
         f.Port().Clear();
         const std::string number = OrderWithQuantities();
@@ -305,7 +307,8 @@ TEST_F(OrderLifecycle, StartFinishesWhatACrashLeft) {
     // A new order staged whole and noted, of which one part is in place.
     fs::create_directories(orders / "0001-0077.new");
     for (const char* ext : {".dbf", ".ini"})
-        fs::copy_file(orders / (staged + ext), orders / "0001-0077.new" / ("0001-0077" + std::string(ext)));
+        fs::copy_file(orders / (staged + ext),
+                      orders / "0001-0077.new" / ("0001-0077" + std::string(ext)));
     fs::copy_file(orders / (staged + ".cdx"), orders / "0001-0077.cdx");
     WriteFileBytes(orders / "0001-0077.job", "create\r\n");
     // A staging folder without a note, and what a drop cut short left.

@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <functional>
-#include <map>
 
 #include "common/DataSetHelpers.h"
 #include "engine/base/Exception.h"
