@@ -10,6 +10,8 @@
 //                            with one ordered row (none is removed).
 //   BM_ArchivePreparedOrder  ArchivePreparedOrder of an order with 5 000
 //                            ordered lines, open with the ordered rows only.
+//   BM_LoadArchivedOrder     LoadArchivedOrder of that entry: a new order and
+//                            5 000 quantities put back.
 //
 // Targets: 300 ms, 100 ms, 1 s and 200 ms.
 
@@ -135,6 +137,26 @@ void BM_ArchivePreparedOrder(benchmark::State& state) {
     demo.dm->CloseCurrentOrder(false);
 }
 BENCHMARK(BM_ArchivePreparedOrder)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LoadArchivedOrder(benchmark::State& state) {
+    TDemo& demo = Demo();
+    demo.EmptyOrders();
+    const std::string number = demo.OrderWithLines(5000);
+    demo.dm->OpenOrder(number, 1);
+    demo.dm->ArchivePreparedOrder();
+    demo.dm->CloseCurrentOrder(false);
+    demo.dm->SetArchiveRange(0);
+    for (auto _ : state) {
+        demo.dm->hdsArchivH.First();
+        demo.dm->LoadArchivedOrder();
+        state.PauseTiming();
+        demo.dm->CloseCurrentOrder(false);
+        state.ResumeTiming();
+    }
+    demo.dm->ClearArchiveRange();
+    demo.EmptyOrders();
+}
+BENCHMARK(BM_LoadArchivedOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

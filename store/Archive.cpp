@@ -1,7 +1,10 @@
 // The archive of sent orders: a header in ARCHIV_H and one line per ordered
 // row in ARCHIV, joined by ARCHIV_ID; writing an order into it, purging it,
 // one client's view of it, and loading an entry back into a new order.
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/DataSetHelpers.h"
 #include "common/DateTime.h"
@@ -197,38 +200,62 @@ void TDM::LoadArchivedOrder() {
 
     TControlsDisabled linesDisabled(hdsArchiv);
     TControlsDisabled orderDisabled(hdsOrder);
-    TField& rowId = hdsOrder.FieldByName("ID");
-    TField& rowType = hdsOrder.FieldByName("TYPE");
+    // The rows of each goods code, in the order table's order, read once
+    // instead of a search through the whole table per line.
+    struct TRow {
+        int recNo;
+        int32_t type;
+    };
+    std::map<std::string, std::vector<TRow>> rowsById;
+    {
+        TField& rowId = hdsOrder.FieldByName("ID");
+        TField& rowType = hdsOrder.FieldByName("TYPE");
+        for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next())
+            rowsById[rowId.AsString()].push_back({hdsOrder.RecNo(), rowType.AsInteger()});
+    }
     TField& rowOrder = hdsOrder.FieldByName("ORDER");
+    // Each quantity reaches the file as it is posted; the file is written to
+    // the disk once for the whole load rather than once per line.
+    struct TBatch {
+        TDbfDataSet& order;
+        ~TBatch() {
+            try {
+                if (order.Active()) order.FlushTable();
+            } catch (...) {
+            }
+            try {
+                order.SetAutoFlush(true);
+            } catch (...) {
+            }
+        }
+    } batch{hdsOrder};
+    hdsOrder.SetAutoFlush(false);
     // Rows that received a quantity from this load.
     std::set<int> loaded;
     for (hdsArchiv.First(); !hdsArchiv.Eof(); hdsArchiv.Next()) {
+        const auto found = rowsById.find(hdsArchiv.FieldByName("ID").AsString());
+        if (found == rowsById.end()) continue;
         const int32_t quantity = hdsArchiv.FieldByName("ORDER").AsInteger();
-        const std::string id = hdsArchiv.FieldByName("ID").AsString();
         const int32_t type = hdsArchiv.FieldByName("TYPE").AsInteger();
         const int position = hdsArchiv.FieldByName("POSITION").AsInteger();
-        if (!hdsOrder.Locate("ID", {TFieldValue(id)})) continue;
         // Rows sharing the ID and TYPE: the line goes to the row it was
         // written from (same record number), else to the first such row
         // this load has not filled yet, else to the first such row. Each
         // line's quantity lands once and is never spread or doubled.
-        TBookmark chosen, firstFree, first;
-        bool haveChosen = false, haveFree = false, haveFirst = false;
-        for (; !hdsOrder.Eof() && rowId.AsString() == id; hdsOrder.Next()) {
-            if (rowType.AsInteger() != type) continue;
-            const int recNo = hdsOrder.RecNo();
-            if (!haveFirst) first = hdsOrder.GetBookmark(), haveFirst = true;
-            if (!haveFree && !loaded.count(recNo))
-                firstFree = hdsOrder.GetBookmark(), haveFree = true;
-            if (recNo == position && !haveChosen)
-                chosen = hdsOrder.GetBookmark(), haveChosen = true;
+        int chosen = 0, firstFree = 0, first = 0;
+        for (const TRow& row : found->second) {
+            if (row.type != type) continue;
+            if (!first) first = row.recNo;
+            if (!firstFree && !loaded.count(row.recNo)) firstFree = row.recNo;
+            if (!chosen && row.recNo == position) chosen = row.recNo;
         }
-        if (!haveFirst) continue;
-        hdsOrder.GotoBookmark(haveChosen ? chosen : haveFree ? firstFree : first);
+        const int target = chosen ? chosen : firstFree ? firstFree : first;
+        if (!target) continue;
+        hdsOrder.GotoBookmark(std::to_string(target));
         hdsOrder.Edit();
         rowOrder.SetAsInteger(quantity);
         hdsOrder.Post();
-        loaded.insert(hdsOrder.RecNo());
+        loaded.insert(target);
     }
     hdsArchiv.First();
     hdsOrder.First();
