@@ -172,13 +172,85 @@ public:
 
     // ---- end of record filters ----
 
-    // ---- Orders (store/Orders.cpp) ----
-    // Removes empty and damaged orders from the orders folder.
+    // ---- Orders (store/Orders.cpp, OrderNumber.cpp, OrderFiles.h) ----
+    // Starts a new order of the current client from its price file (asking
+    // first when ask) and opens it; stops silently when a question is not
+    // answered OK or the open order is not closed.
+    void NewOrder(bool ask);
+    // Opens the order (an extension is ignored) with record filter 0 (all
+    // rows) or 1 (ordered rows), closing the open one without a question.
+    void OpenOrder(const std::string& number, int filter);
+    // Closes the open order; with ask, an order whose sum is above 0 is
+    // offered to be kept (Yes), deleted (No) or left open (Cancel: false).
+    bool CloseCurrentOrder(bool ask);
+    // Deletes the order's three files (empty number: the current order),
+    // closing it first when it is open.
+    void DropOrder(const std::string& number);
+    // True when all three files of the order are in the orders folder.
+    bool OrderExists(const std::string& number) const;
+    // Copies or moves the order to the client under a new number and returns
+    // it; with check, the client must have the order's price list. The
+    // current order is closed first and reopened under the new number.
+    std::string TransferOrder(const std::string& number, int client, bool check, bool copy);
+    // The next order number of the client (0: the current client) from the
+    // number mask; advances the client's counter.
+    std::string NextOrderNumber(int client);
+    // Removes empty and damaged orders from the orders folder (orders in use
+    // are skipped).
     void CheckOrders();
+    // Offers to open the unsent orders; true when one was opened.
+    bool OfferUnsentOrders();
+    // Sets every quantity of the current price file to 0.
+    void ClearPriceQuantities();
+    // Any order in the orders folder; any file in "out".
+    bool HasOrders() const;
+    bool HasUserFiles() const;
+    // Empties the "tmp" folder.
+    void ClearTmpFolder();
+    // The open order's number; empty when none is open.
+    const std::string& CurrentOrder() const { return currentOrder_; }
+    // The order's settings: ClientId (0 when missing), PriceName, PriceComm.
+    int OrderClientId(const std::string& number);
+    void SetOrderClientId(const std::string& number, int client);
+    std::string OrderPriceName(const std::string& number);
+    std::string OrderPriceComm(const std::string& number);
+    // The order settings file of the order.
+    std::filesystem::path OrderSettingsFile(const std::string& number) const;
+    // The open-order dialog, set by the window: returns the chosen order
+    // number, empty when none was chosen.
+    std::function<std::string()> ChooseOrder;
+    // The sum of the open order's ordered rows at their base price (stands in
+    // for the running order sum of the price-list area in the close question).
+    double OrderSumOfRows();
+
+    // Stand-ins for operations of the clients and price-list areas until
+    // they are merged (store/OrderStandIns.cpp; to be replaced by
+    // GetPriceKey, the price file, the price-list description, SetCurrentClient,
+    // RequireClientCode, SetFilter and Recount).
+    std::string OrderPriceKey(int client);
+    std::filesystem::path OrderPriceFile();
+    std::string OrderPriceComment(const std::string& priceName);
+    std::vector<std::string> OrderClientPriceNames(const std::string& priceNames);
+    void OrderSetCurrentClient(int client);
+    void OrderRequireClientCode();
+    void OrderApplyFilter(int filter);
 
     // ---- end of orders ----
 
     // ---- Archive (store/Archive.cpp) ----
+    // Writes the open order (under record filter 1) into the archive as a
+    // header not yet delivered and one line per ordered row.
+    void ArchivePreparedOrder();
+    // Deletes every header not delivered (CLOSED false), with its lines.
+    void PurgeUnsentArchive();
+    // Deletes the delivered headers older than PARAMS.OLD_PERIOD days.
+    void PurgeOldArchive();
+    // Shows only the client's headers (0: the current client), newest first.
+    void SetArchiveRange(int client);
+    void ClearArchiveRange();
+    // Starts a new order and puts the quantities of the current header's
+    // lines into it.
+    void LoadArchivedOrder();
 
     // ---- end of archive ----
 
@@ -317,6 +389,19 @@ private:
     // ---- end of record filters state ----
 
     // ---- State of orders ----
+    // The open order's number and its settings file (read and written
+    // through TIniFile, which sees every change on disk at once).
+    std::string currentOrder_;
+    std::filesystem::path currentSettings_;
+    std::filesystem::path OrdersFolder() const;
+    // NextOrderNumber until the number is free in the orders folder.
+    std::string NextFreeOrderNumber(int client);
+    // Makes the order's three tags anew (a crash during a write may leave
+    // them out of step with the table).
+    void RebuildOrderTags(TDbfDataSet& table);
+    // Opens the table; when only its index is in the way, rebuilds the tags
+    // and opens again.
+    void OpenOrderTable(TDbfDataSet& table);
 
     // ---- end of orders state ----
 

@@ -1,0 +1,262 @@
+// The archive of sent orders: a header in ARCHIV_H and one line per ordered
+// row in ARCHIV, joined by ARCHIV_ID; writing an order into it, purging it,
+// one client's view of it, and loading an entry back into a new order.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/DataSetHelpers.h"
+#include "common/DateTime.h"
+#include "engine/base/Exception.h"
+#include "engine/base/MessageFormat.h"
+#include "engine/data/TableHandler.h"
+#include "engine/index/CdxTag.h"
+#include "engine/table/DbfRecordFile.h"
+#include "store/DModule.h"
+#include "store/LocalTables.h"
+
+void TDM::InitArchive() {
+    hdsArchiv.CreateField("SUM", ftFloat, 0, fkCalculated);
+    hdsArchiv.OnCalcFields = [](TDataSet& lines) {
+        lines.FieldByName("SUM").SetAsFloat(lines.FieldByName("ORDER").AsFloat() *
+                                            lines.FieldByName("PRICE").AsFloat());
+    };
+    // A header takes its lines with it.
+    hdsArchivH.BeforeDelete = [this](TDataSet& headers) {
+        if (headers.IsEmpty()) return;
+        const int32_t id = headers.FieldByName("ARCHIV_ID").AsInteger();
+        TControlsDisabled disabled(hdsArchiv);
+        hdsArchiv.First();
+        while (!hdsArchiv.IsEmpty() && !hdsArchiv.Eof() &&
+               hdsArchiv.FieldByName("ARCHIV_ID").AsInteger() == id)
+            hdsArchiv.Delete();
+        hdsArchiv.FlushTable();
+    };
+}
+
+void TDM::ArchivePreparedOrder() {
+    PostOrCancel(hdsOrder);
+    const TBookmark position = hdsOrder.GetBookmark();
+    TControlsDisabled orderDisabled(hdsOrder);
+
+    // The rows shown (record filter 1: the ordered rows), read once: the
+    // header needs their sum and count before the lines are written.
+    struct TLine {
+        std::string id, name, country;
+        int32_t position, order, type;
+        double price;
+    };
+    std::vector<TLine> lines;
+    double sum = 0;
+    {
+        TField& rowId = hdsOrder.FieldByName("ID");
+        TField& rowOrder = hdsOrder.FieldByName("ORDER");
+        TField& rowName = hdsOrder.FieldByName("NAME");
+        TField& rowCountry = hdsOrder.FieldByName("COUNTRY");
+        TField& rowType = hdsOrder.FieldByName("TYPE");
+        TField* rowPrice = hdsOrder.FindField("PRICE_FOR");
+        if (!rowPrice) rowPrice = &hdsOrder.FieldByName("PRICE");
+        for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next()) {
+            TLine line{rowId.AsString(),   rowName.AsString(),   rowCountry.AsString(),
+                       hdsOrder.RecNo(),   rowOrder.AsInteger(), rowType.AsInteger(),
+                       rowPrice->AsFloat()};
+            sum += line.order * line.price;
+            lines.push_back(std::move(line));
+        }
+    }
+    hdsOrder.GotoBookmark(position);
+
+    // The next number, read through a view of its own in ARCHIV_ID order.
+    int32_t archivId = 1;
+    {
+        TDbfDataSet view;
+        view.SetDatabaseName(DataFolder().string());
+        view.SetTableName(LocalTables::ArchivH().table);
+        view.SetIndexFiles({LocalTables::ArchivH().indexFile});
+        view.SetIndexName("ARCHIV_ID");
+        view.SetReadOnly(true);
+        view.Open();
+        view.Last();
+        if (!view.IsEmpty()) archivId = view.FieldByName("ARCHIV_ID").AsInteger() + 1;
+    }
+
+    hdsArchivH.Append();
+    try {
+        hdsArchivH.FieldByName("CLIENTS_ID").SetAsInteger(hdsClients.FieldByName("ID").AsInteger());
+        hdsArchivH.FieldByName("ARCHIV_ID").SetAsInteger(archivId);
+        hdsArchivH.FieldByName("DATE").SetAsDateTime(Today());
+        hdsArchivH.FieldByName("NUMBER").SetAsString(currentOrder_);
+        hdsArchivH.FieldByName("PRICE_NAME").SetAsString(OrderPriceName(currentOrder_));
+        hdsArchivH.FieldByName("PRICE_COMM").SetAsString(OrderPriceComm(currentOrder_));
+        hdsArchivH.FieldByName("SUM").SetAsFloat(sum);
+        hdsArchivH.FieldByName("FORCOUNT")
+            .SetAsInteger(hdsClients.FieldByName("FORCOUNT").AsInteger());
+        hdsArchivH.FieldByName("POSITIONS").SetAsInteger(static_cast<int32_t>(lines.size()));
+        hdsArchivH.FieldByName("CLOSED").SetAsBoolean(false);
+        hdsArchivH.Post();
+    } catch (...) {
+        CancelIfEditing(hdsArchivH);
+        throw;
+    }
+
+    // An error here leaves the header and the lines so far; the header is
+    // not marked delivered, so the next purge of unsent entries removes it.
+    TControlsDisabled linesDisabled(hdsArchiv);
+    // The lines go in under one lock of the table: its header is written
+    // once at the end instead of after every line.
+    struct TTableLock {
+        TDbfRecordFile& file;
+        bool held;
+        ~TTableLock() {
+            if (held) file.UnlockTable();
+        }
+    } lock{hdsArchiv.Handler()->File(), hdsArchiv.Handler()->File().LockTable()};
+    TField& lineId = hdsArchiv.FieldByName("ARCHIV_ID");
+    TField& id = hdsArchiv.FieldByName("ID");
+    TField& pos = hdsArchiv.FieldByName("POSITION");
+    TField& order = hdsArchiv.FieldByName("ORDER");
+    TField& name = hdsArchiv.FieldByName("NAME");
+    TField& country = hdsArchiv.FieldByName("COUNTRY");
+    TField& price = hdsArchiv.FieldByName("PRICE");
+    TField& type = hdsArchiv.FieldByName("TYPE");
+    try {
+        for (const TLine& line : lines) {
+            hdsArchiv.Append();
+            lineId.SetAsInteger(archivId);
+            id.SetAsString(line.id);
+            pos.SetAsInteger(line.position);
+            order.SetAsInteger(line.order);
+            name.SetAsString(line.name);
+            country.SetAsString(line.country);
+            price.SetAsFloat(line.price);
+            type.SetAsInteger(line.type);
+            hdsArchiv.Post();
+        }
+    } catch (...) {
+        CancelIfEditing(hdsArchiv);
+        hdsArchiv.FlushTable();
+        throw;
+    }
+    hdsArchiv.FlushTable();
+}
+
+namespace {
+
+// Deletes every header the test picks, walking from the first entry to the
+// end of what the dataset shows.
+template <typename TPick>
+void DeleteHeaders(TDbfDataSet& headers, TPick pick) {
+    std::vector<int32_t> doomed;
+    for (headers.First(); !headers.Eof(); headers.Next())
+        if (pick(headers)) doomed.push_back(headers.FieldByName("ARCHIV_ID").AsInteger());
+    for (int32_t id : doomed)
+        if (headers.Locate("ARCHIV_ID", {TFieldValue(static_cast<int64_t>(id))})) headers.Delete();
+    headers.First();
+}
+
+}  // namespace
+
+void TDM::PurgeUnsentArchive() {
+    DeleteHeaders(hdsArchivH,
+                  [](TDbfDataSet& headers) { return !headers.FieldByName("CLOSED").AsBoolean(); });
+}
+
+void TDM::PurgeOldArchive() {
+    const int period = hdsParams.FieldByName("OLD_PERIOD").AsInteger();
+    if (period <= 0) return;
+    const double today = Today();
+    DeleteHeaders(hdsArchivH, [period, today](TDbfDataSet& headers) {
+        return headers.FieldByName("CLOSED").AsBoolean() &&
+               headers.FieldByName("DATE").AsDateTime() + period < today;
+    });
+}
+
+void TDM::SetArchiveRange(int client) {
+    if (client == 0) client = hdsClients.FieldByName("ID").AsInteger();
+    hdsArchivH.SetIndexName("CLIENTS_ID");
+    const std::string low = FormatMessage("%8d", client);
+    // The engine bounds a range on a descending tag in the tag's own order
+    // (newest first), from the low bound matched by its beginning down to the
+    // high bound padded with blanks: the client's keys lie between its ID and
+    // its ID again. On an ascending tag they lie between the ID and the next.
+    const TCdxTag* tag = hdsArchivH.Handler() ? hdsArchivH.Handler()->ActiveTag() : nullptr;
+    if (tag && tag->Descending())
+        hdsArchivH.SetKeyRange(low, low);
+    else
+        hdsArchivH.SetKeyRange(low, FormatMessage("%8d", client + 1));
+    hdsArchivH.First();
+}
+
+void TDM::ClearArchiveRange() {
+    hdsArchivH.SetKeyRange("", "");
+}
+
+void TDM::LoadArchivedOrder() {
+    if (hdsArchivH.IsEmpty()) return;
+    const std::string before = currentOrder_;
+    NewOrder(false);
+    if (currentOrder_.empty() || currentOrder_ == before || !hdsOrder.Active()) return;
+
+    TControlsDisabled linesDisabled(hdsArchiv);
+    TControlsDisabled orderDisabled(hdsOrder);
+    // The rows of each goods code, in the order table's order, read once
+    // instead of a search through the whole table per line.
+    struct TRow {
+        int recNo;
+        int32_t type;
+    };
+    std::map<std::string, std::vector<TRow>> rowsById;
+    {
+        TField& rowId = hdsOrder.FieldByName("ID");
+        TField& rowType = hdsOrder.FieldByName("TYPE");
+        for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next())
+            rowsById[rowId.AsString()].push_back({hdsOrder.RecNo(), rowType.AsInteger()});
+    }
+    TField& rowOrder = hdsOrder.FieldByName("ORDER");
+    // Each quantity reaches the file as it is posted; the file is written to
+    // the disk once for the whole load rather than once per line.
+    struct TBatch {
+        TDbfDataSet& order;
+        ~TBatch() {
+            try {
+                if (order.Active()) order.FlushTable();
+            } catch (...) {
+            }
+            try {
+                order.SetAutoFlush(true);
+            } catch (...) {
+            }
+        }
+    } batch{hdsOrder};
+    hdsOrder.SetAutoFlush(false);
+    // Rows that received a quantity from this load.
+    std::set<int> loaded;
+    for (hdsArchiv.First(); !hdsArchiv.Eof(); hdsArchiv.Next()) {
+        const auto found = rowsById.find(hdsArchiv.FieldByName("ID").AsString());
+        if (found == rowsById.end()) continue;
+        const int32_t quantity = hdsArchiv.FieldByName("ORDER").AsInteger();
+        const int32_t type = hdsArchiv.FieldByName("TYPE").AsInteger();
+        const int position = hdsArchiv.FieldByName("POSITION").AsInteger();
+        // Rows sharing the ID and TYPE: the line goes to the row it was
+        // written from (same record number), else to the first such row
+        // this load has not filled yet, else to the first such row. Each
+        // line's quantity lands once and is never spread or doubled.
+        int chosen = 0, firstFree = 0, first = 0;
+        for (const TRow& row : found->second) {
+            if (row.type != type) continue;
+            if (!first) first = row.recNo;
+            if (!firstFree && !loaded.count(row.recNo)) firstFree = row.recNo;
+            if (!chosen && row.recNo == position) chosen = row.recNo;
+        }
+        const int target = chosen ? chosen : firstFree ? firstFree : first;
+        if (!target) continue;
+        hdsOrder.GotoBookmark(std::to_string(target));
+        hdsOrder.Edit();
+        rowOrder.SetAsInteger(quantity);
+        hdsOrder.Post();
+        loaded.insert(target);
+    }
+    hdsArchiv.First();
+    hdsOrder.First();
+}
