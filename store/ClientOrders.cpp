@@ -25,7 +25,7 @@ std::string LowerAscii(std::string text) {
 
 }  // namespace
 
-int32_t TDM::OrderClientId(const std::string& name) const {
+int32_t TDM::ClientOfOrder(const std::string& name) const {
     const fs::path ini = DataFile("orders", name + ".ini");
     if (!fs::exists(ini)) return 0;
     return TIniFile(ini).ReadInteger("Options", "ClientId", 0);
@@ -38,7 +38,7 @@ std::vector<std::string> TDM::OrdersOfClient(int32_t id) const {
         if (!entry.is_regular_file(ec) || LowerAscii(entry.path().extension().string()) != ".dbf")
             continue;
         const std::string name = entry.path().stem().string();
-        if (OrderClientId(name) == id) orders.push_back(name);
+        if (ClientOfOrder(name) == id) orders.push_back(name);
     }
     std::sort(orders.begin(), orders.end());
     return orders;

@@ -70,7 +70,7 @@ void TDM::ClientChanged() {
 
     // An open order of another client: it follows the new client or closes.
     const std::string name = fs::path(hdsOrder.TableName()).stem().string();
-    if (OrderClientId(name) == clientId_) return;
+    if (ClientOfOrder(name) == clientId_) return;
     const int answer = ShowMessageBox("Использовать в текущем заказе нового клиента ?",
                                       MsgBox::IconQuestion | MsgBox::OkCancel);
     hdsOrder.Close();

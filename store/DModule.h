@@ -123,7 +123,7 @@ public:
     // The order numbers in "orders" whose settings file names the client.
     std::vector<std::string> OrdersOfClient(int32_t id) const;
     // The order's client (0 when the settings file does not name one).
-    int32_t OrderClientId(const std::string& name) const;
+    int32_t ClientOfOrder(const std::string& name) const;
     // A new order number for the client record hdsClients stands on (the
     // record being posted when it is edited: its counter is only set then).
     std::string ClientOrderNumber();

@@ -106,10 +106,10 @@ TEST_F(Clients, ChangedCodeTakesArchiveAndOrdersAlong) {
     EXPECT_FALSE(OrderFiles("0012-0002"));
     EXPECT_TRUE(OrderFiles("0015-0001"));
     EXPECT_TRUE(OrderFiles("0015-0002"));
-    EXPECT_EQ(DM().OrderClientId("0015-0001"), 15);
-    EXPECT_EQ(DM().OrderClientId("0015-0002"), 15);
+    EXPECT_EQ(DM().ClientOfOrder("0015-0001"), 15);
+    EXPECT_EQ(DM().ClientOfOrder("0015-0002"), 15);
     EXPECT_TRUE(OrderFiles("0013-0001"));
-    EXPECT_EQ(DM().OrderClientId("0013-0001"), 13);
+    EXPECT_EQ(DM().ClientOfOrder("0013-0001"), 13);
     EXPECT_EQ(DM().hdsClients.FieldByName("ORDER_NUMB").AsInteger(), 2);
     EXPECT_EQ(DM().hdsClients.FieldByName("ID").AsInteger(), 15);
 }
@@ -134,7 +134,7 @@ TEST_F(Clients, FailedCodeChangeUndoesItself) {
     EXPECT_EQ(Headers(15), 1);
     EXPECT_TRUE(OrderFiles("0012-0001"));
     EXPECT_TRUE(OrderFiles("0012-0002"));
-    EXPECT_EQ(DM().OrderClientId("0012-0001"), 12);
+    EXPECT_EQ(DM().ClientOfOrder("0012-0001"), 12);
     EXPECT_FALSE(fs::exists(f_.Folder() / "orders" / "0015-0001.dbf"));
     EXPECT_EQ(ReadFileBytes(f_.Folder() / "orders" / "0015-0002.dbf"), "in the way");
     DM().hdsClients.Cancel();
@@ -328,7 +328,7 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
     f.Port().Answer(MsgBox::IdCancel);
     dm.SetCurrentClient(2);
     EXPECT_FALSE(dm.hdsOrder.Active());
-    EXPECT_EQ(dm.OrderClientId("0001-0007"), 1);
+    EXPECT_EQ(dm.ClientOfOrder("0001-0007"), 1);
 
     // OK: the order moves to client 2 under a new number and opens again.
     dm.SetCurrentClient(1);
@@ -337,7 +337,7 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
     dm.SetCurrentClient(2);
     ASSERT_TRUE(dm.hdsOrder.Active());
     EXPECT_EQ(fs::path(dm.hdsOrder.TableName()).stem().string(), "0002-0001");
-    EXPECT_EQ(dm.OrderClientId("0002-0001"), 2);
+    EXPECT_EQ(dm.ClientOfOrder("0002-0001"), 2);
     EXPECT_FALSE(fs::exists(dm.DataFolder() / "orders" / "0001-0007.dbf"));
     EXPECT_EQ(dm.RecordCountTotal(), 20);
     int ordered = 0;
@@ -354,7 +354,7 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
         EXPECT_STREQ(e.what(), "У нового клиента нет доступа к данному прайс-листу");
     }
     EXPECT_FALSE(dm.hdsOrder.Active());
-    EXPECT_EQ(dm.OrderClientId("0002-0001"), 2);
+    EXPECT_EQ(dm.ClientOfOrder("0002-0001"), 2);
 }
 
 }  // namespace
