@@ -80,21 +80,25 @@ TEST_F(OrderLifecycle, NewOrderStopsOnCancelAndWithoutPriceFile) {
 }
 
 TEST_F(OrderLifecycle, ClearPriceTakesQuantitiesOnce) {
+    int quantity = 0;
     {
         TDbfDataSet price;
         price.SetDatabaseName(f.Folder().string());
         price.SetTableName("price.dbf");
         price.Open();
         price.GotoBookmark("4");
+        // A whole box, so that the box-multiple rule lets the cursor leave the row.
+        const int box = price.FieldByName("BOX").AsInteger();
+        quantity = box > 0 ? box : 9;
         price.Edit();
-        price.FieldByName("ORDER").SetAsInteger(9);
+        price.FieldByName("ORDER").SetAsInteger(quantity);
         price.Post();
     }
     SetParam(dm, "CLEARPRICE", "True");
     dm.NewOrder(false);
     const std::string first = dm.CurrentOrder();
     dm.CloseCurrentOrder(false);
-    EXPECT_EQ(Quantities(first), (std::map<int, int>{{4, 9}}));
+    EXPECT_EQ(Quantities(first), (std::map<int, int>{{4, quantity}}));
     dm.NewOrder(false);
     const std::string second = dm.CurrentOrder();
     EXPECT_NE(first, second);

@@ -58,7 +58,10 @@ TEST(Pack, RemovesDeletedRecordsAndKeepsEachCursorAtItsPosition) {
     AddClients(f.Folder(), ids);  // 16 clients with the installer's
     AddArchive(f.Folder(), 6, 4);
     TDM& dm = f.Create();
+    // Each client deleted is confirmed once.
+    for (int i = 0; i < 3; ++i) f.Port().Answer(MsgBox::IdOk);
     DeleteWhere(dm.hdsClients, "ID", {3, 5, 14});
+    f.Port().Clear();
     DeleteWhere(dm.hdsArchivH, "ARCHIV_ID", {2, 4});
     // The 10th client in name order.
     dm.hdsClients.First();
@@ -84,8 +87,8 @@ TEST(Pack, RemovesDeletedRecordsAndKeepsEachCursorAtItsPosition) {
     EXPECT_EQ(dm.hdsArchiv.RecordCount(), 3);
     EXPECT_EQ(PhysicalRecords(f / "CLIENTS.DBF", kFixedTableKey), 13);
     EXPECT_EQ(PhysicalRecords(f / "ARCHIV_H.DBF"), 4);
-    EXPECT_EQ(PhysicalRecords(f / "ARCHIV.DBF"),
-              24 - 1);  // lines of deleted headers are the archive's affair
+    // A deleted header takes its four lines with it; one more line was deleted.
+    EXPECT_EQ(PhysicalRecords(f / "ARCHIV.DBF"), 24 - 2 * 4 - 1);
     // The memos stay with their records.
     dm.hdsArchivH.SetIndexName("ARCHIV_ID");
     std::vector<std::string> notes;
@@ -120,6 +123,7 @@ TEST(Pack, ATableHeldByAnotherProgramStopsThePackWithTheTablesBeforeItPacked) {
         AddClients(f.Folder(), {2, 3});
         AddArchive(f.Folder(), 2, 1);
         TDM& dm = f.Create();
+        f.Port().Answer(MsgBox::IdOk);  // the delete's question
         DeleteWhere(dm.hdsClients, "ID", {2});
         DeleteWhere(dm.hdsArchiv, "POSITION", {1});
         dm.hdsArchivH.Close();  // so that the other program may take it for itself
