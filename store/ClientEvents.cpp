@@ -79,7 +79,7 @@ void TDM::hdsClientsBeforeDelete() {
             "клиентом. Продолжить ?",
             MsgBox::IconWarning | MsgBox::OkCancel) != MsgBox::IdOk)
         Abort();
-    for (const std::string& order : orders) DeleteOrderFiles(order);
+    for (const std::string& order : orders) DropOrder(order);
     DeleteClientArchive(id);
 }
 

@@ -1,7 +1,7 @@
 // The order files as the client rules need them: which orders belong to a
-// client, a new order number for a client record, moving an order to another
-// number and client, and deleting an order's files. They stand in for the
-// orders area's own operations until both meet.
+// client, and moving an order to the number and code of the client record
+// being edited (its new code is not posted yet, so the orders area's
+// transfer, which looks the client up, cannot serve).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -44,60 +44,6 @@ std::vector<std::string> TDM::OrdersOfClient(int32_t id) const {
     return orders;
 }
 
-std::string TDM::ClientOrderNumber() {
-    const std::string mask =
-        LowerAscii(std::string(TrimBlanks(hdsParams.FieldByName("NUMB_MASK").AsString())));
-    const bool editing = hdsClients.State() == dsEdit || hdsClients.State() == dsInsert;
-    // Editing locks the record and reads it again: a counter another
-    // program moved on since we read it is not given out twice.
-    if (!editing) hdsClients.Edit();
-    try {
-        std::string number = NumberFromMask(mask);
-        if (!editing) hdsClients.Post();
-        return number;
-    } catch (...) {
-        if (!editing) CancelIfEditing(hdsClients);
-        throw;
-    }
-}
-
-std::string TDM::NumberFromMask(const std::string& mask) {
-    std::string number;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = mask[i];
-        size_t length = 1;
-        while (i + length < mask.size() && mask[i + length] == c) ++length;
-        const std::string run = mask.substr(i, length);
-        i += length;
-        int64_t value = 0;
-        if (c == 'c') {
-            value = hdsClients.FieldByName("ID").AsInteger();
-        } else if (c == 'n') {
-            int64_t limit = 1;
-            for (size_t k = 0; k < std::min<size_t>(length, 8); ++k) limit *= 10;
-            value = hdsClients.FieldByName("ORDER_NUMB").AsLargeInt() + 1;
-            if (value > limit - 1) value = 1;
-            hdsClients.FieldByName("ORDER_NUMB").SetAsLargeInt(value);
-        } else if (c == 'o') {
-            value = hdsClients.FieldByName("OFFICE_ID").AsInteger();
-        } else {
-            number += run;
-            continue;
-        }
-        if (value < 0) {
-            number += run;
-            continue;
-        }
-        char digits[32];
-        std::snprintf(digits, sizeof digits, "%0*lld",
-                      static_cast<int>(std::min<size_t>(length, 20)),
-                      static_cast<long long>(value));
-        number += digits;
-    }
-    if (number.empty()) throw Exception("Не удалось получить номер заказа. Сообщите поставщику");
-    return number;
-}
-
 void TDM::RenameOrderFiles(const std::string& from, const std::string& to) {
     std::vector<const char*> done;
     try {
@@ -117,18 +63,9 @@ void TDM::RenameOrderFiles(const std::string& from, const std::string& to) {
 }
 
 std::string TDM::MoveOrderToEditedClient(const std::string& name) {
-    const std::string moved = ClientOrderNumber();
+    const std::string moved = NextOrderNumber(0);
     RenameOrderFiles(name, moved);
     TIniFile(DataFile("orders", moved + ".ini"))
         .WriteInteger("Options", "ClientId", hdsClients.FieldByName("ID").AsInteger());
     return moved;
-}
-
-void TDM::DeleteOrderFiles(const std::string& name) {
-    if (hdsOrder.Active() && fs::path(hdsOrder.TableName()).stem().string() == name) {
-        hdsOrder.Close();
-        ResetTotals();
-    }
-    for (const char* extension : {".dbf", ".cdx", ".ini"})
-        ForceDeleteFile(DataFile("orders", name + extension), false);
 }

@@ -117,23 +117,19 @@ public:
     void SetDialUp(TDialUpEntries* dialUp) { dialUp_ = dialUp; }
 
     // Order files of a client, as the rules of a changed code and of a
-    // deleted client need them. These stand in for the orders area's
-    // operations (order settings access, NextOrderNumber, TransferOrder
-    // without check, DropOrder) until both meet.
+    // deleted client need them. Numbers come from NextOrderNumber and a
+    // deleted client's orders go through DropOrder; the move below stays
+    // apart from TransferOrder because the client's new code is not posted
+    // yet when its orders move.
     // The order numbers in "orders" whose settings file names the client.
     std::vector<std::string> OrdersOfClient(int32_t id) const;
     // The order's client (0 when the settings file does not name one).
     int32_t ClientOfOrder(const std::string& name) const;
-    // A new order number for the client record hdsClients stands on (the
-    // record being posted when it is edited: its counter is only set then).
-    std::string ClientOrderNumber();
     // Renames the order's three files to a new number of the client record
     // hdsClients stands on and writes the new client into its settings.
     std::string MoveOrderToEditedClient(const std::string& name);
     // Renames the order's three files to another number: all or none.
     void RenameOrderFiles(const std::string& from, const std::string& to);
-    // Deletes the order's three files (those that can be deleted).
-    void DeleteOrderFiles(const std::string& name);
 
     // ---- end of clients and parameters ----
 
@@ -223,16 +219,9 @@ public:
     // for the running order sum of the price-list area in the close question).
     double OrderSumOfRows();
 
-    // Stand-ins for operations of the clients and price-list areas until
-    // they are merged (store/OrderStandIns.cpp; to be replaced by
-    // GetPriceKey, the price file, the price-list description, SetCurrentClient,
-    // RequireClientCode, SetFilter and Recount).
-    std::string OrderPriceKey(int client);
-    std::filesystem::path OrderPriceFile();
+    // The description of a price list in the current client's PRICENAMES.
     std::string OrderPriceComment(const std::string& priceName);
-    std::vector<std::string> OrderClientPriceNames(const std::string& priceNames);
-    void OrderSetCurrentClient(int client);
-    void OrderRequireClientCode();
+    // Record filter 0 (all rows) or 1 (ordered rows) on the open order.
     void OrderApplyFilter(int filter);
 
     // ---- end of orders ----
@@ -317,8 +306,6 @@ private:
     void hdsClientsBeforeDelete();
     // Takes the ID and markup of the record hdsClients stands on.
     void CacheClient();
-    // The order number the mask makes from the client record being edited.
-    std::string NumberFromMask(const std::string& mask);
     // Gives the archive headers of one client another client; the headers
     // changed (as bookmarks), so that a failed code change can undo it.
     std::vector<TBookmark> RetagArchive(int32_t from, int32_t to);

@@ -13,6 +13,7 @@
 #include "engine/text/FileNameCase.h"
 #include "engine/text/TextCase.h"
 #include "store/DModule.h"
+#include "store/PriceNames.h"
 #include "store/OrderFiles.h"
 
 namespace fs = std::filesystem;
@@ -161,7 +162,7 @@ void TDM::NewOrder(bool ask) {
     if (ask && ShowMessageBox("Начать новый заказ ?", MsgBox::IconQuestion | MsgBox::OkCancel) !=
                    MsgBox::IdOk)
         return;
-    const fs::path price = OrderPriceFile();
+    const fs::path price = PriceFile();
     std::error_code ec;
     if (!fs::is_regular_file(price, ec)) throw Exception("Прайс-лист не найден. Получите новый");
     if (!CloseCurrentOrder(true)) return;
@@ -185,7 +186,7 @@ void TDM::NewOrder(bool ask) {
             ini.WriteString("Options", "PriceComm", OrderPriceComment(priceName));
             ini.WriteDateTime("Options", "PriceDate", FileDateOf(price));
         }
-        PointAtTable(hdsTable, table, OrderPriceKey(client), ascii);
+        PointAtTable(hdsTable, table, GetPriceKey(client), ascii);
         hdsTable.Open();
         AddOrderTags(hdsTable, number + ".cdx");
         Release(hdsTable);
@@ -207,11 +208,11 @@ void TDM::OpenOrder(const std::string& name, int filter) {
     CloseCurrentOrder(false);
     try {
         currentSettings_ = OrderFiles::PartOf(OrdersFolder(), number, ".ini");
-        OrderSetCurrentClient(OrderFiles::ReadClientId(currentSettings_));
-        OrderRequireClientCode();
+        SetCurrentClient(OrderFiles::ReadClientId(currentSettings_));
+        RequireClientCode();
         currentOrder_ = number;
         const fs::path table = OrderFiles::PartOf(OrdersFolder(), number, ".dbf");
-        PointAtTable(hdsOrder, table, OrderPriceKey(-1),
+        PointAtTable(hdsOrder, table, GetPriceKey(-1),
                      hdsParams.FieldByName("ASCII").AsBoolean());
         hdsOrder.SetIndexFiles({number + ".cdx"});
         hdsOrder.SetIndexName("NAME");
@@ -270,7 +271,7 @@ std::string TDM::TransferOrder(const std::string& name, int client, bool check, 
         const std::string names =
             found[0].kind() == TFieldValue::Kind::String ? found[0].Text() : std::string();
         bool allowed = false;
-        for (const std::string& item : OrderClientPriceNames(names)) {
+        for (const std::string& item : SplitPriceNameItems(names)) {
             const size_t eq = item.find('=');
             if (eq != std::string::npos && SameText(Trimmed(item.substr(0, eq)), priceName))
                 allowed = true;
@@ -321,7 +322,7 @@ void TDM::CheckOrders() {
         try {
             PointAtTable(
                 hdsTable, table,
-                OrderPriceKey(OrderFiles::ReadClientId(OrderFiles::PartOf(folder, number, ".ini"))),
+                GetPriceKey(OrderFiles::ReadClientId(OrderFiles::PartOf(folder, number, ".ini"))),
                 ascii);
             hdsTable.SetIndexFiles({number + ".cdx"});
             hdsTable.SetIndexName("Order");
@@ -362,12 +363,12 @@ bool TDM::OfferUnsentOrders() {
 }
 
 void TDM::ClearPriceQuantities() {
-    const fs::path price = OrderPriceFile();
+    const fs::path price = PriceFile();
     std::error_code ec;
     if (!fs::is_regular_file(price, ec)) throw Exception("Прайс-лист не найден");
     THourglass hourglass;
     try {
-        PointAtTable(hdsTable, price, OrderPriceKey(-1),
+        PointAtTable(hdsTable, price, GetPriceKey(-1),
                      hdsParams.FieldByName("ASCII").AsBoolean());
         hdsTable.Open();
         TField& order = hdsTable.FieldByName("ORDER");

@@ -367,7 +367,7 @@ TEST(ClientsShared, OrderCounterIsNotGivenOutTwice) {
     TStoreFixture f;
     TDM& dm = f.Create();
     dm.SetCurrentClient(1);
-    EXPECT_EQ(dm.ClientOrderNumber(), "0001-0001");
+    EXPECT_EQ(dm.NextOrderNumber(0), "0001-0001");
     {
         TDbfDataSet other;
         other.SetDatabaseName(f.Folder().string());
@@ -379,11 +379,11 @@ TEST(ClientsShared, OrderCounterIsNotGivenOutTwice) {
         other.FieldByName("ORDER_NUMB").SetAsInteger(50);
         other.Post();
     }
-    EXPECT_EQ(dm.ClientOrderNumber(), "0001-0051");
+    EXPECT_EQ(dm.NextOrderNumber(0), "0001-0051");
     EXPECT_EQ(dm.hdsClients.State(), dsBrowse);
     // A full counter starts again at 1.
     SetClientFields(dm, {{"ORDER_NUMB", "9999"}});
-    EXPECT_EQ(dm.ClientOrderNumber(), "0001-0001");
+    EXPECT_EQ(dm.NextOrderNumber(0), "0001-0001");
 }
 
 }  // namespace
@@ -440,18 +440,18 @@ TEST(ClientsShared, SecondProgramLosesNoUpdate) {
     dm.hdsClients.Refresh();
     EXPECT_EQ(dm.hdsClients.FieldByName("FORCOUNT").AsInteger(), 77);
 
-    std::vector<std::string> numbers{dm.ClientOrderNumber()};
+    std::vector<std::string> numbers{dm.NextOrderNumber(0)};
     for (int i = 0; i < 3; ++i) {
         const int code = InChildProcess([&] {
             TScriptedPort port;
             TUserInterfaceScope scope(port);
             TDM other(f.Folder());
             other.SetCurrentClient(1);
-            const std::string number = other.ClientOrderNumber();
+            const std::string number = other.NextOrderNumber(0);
             return number == "0001-000" + std::to_string(2 + 2 * i) ? 0 : 5;
         });
         EXPECT_EQ(code, 0) << i;
-        numbers.push_back(dm.ClientOrderNumber());
+        numbers.push_back(dm.NextOrderNumber(0));
     }
     EXPECT_EQ(numbers,
               (std::vector<std::string>{"0001-0001", "0001-0003", "0001-0005", "0001-0007"}));

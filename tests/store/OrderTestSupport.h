@@ -38,7 +38,7 @@ inline void SetClientField(TDM& dm, int id, const std::string& field, const std:
 }
 
 inline void MakeClientCurrent(TDM& dm, int id) {
-    dm.OrderSetCurrentClient(id);
+    dm.SetCurrentClient(id);
 }
 
 inline std::filesystem::path OrderFile(const TStoreFixture& f, const std::string& number,
