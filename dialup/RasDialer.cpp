@@ -387,9 +387,11 @@ void TRasDialer::HangUp() {
         dialledByMe_ = false;
         Fire(RASCS_Disconnected);
         try {
-            // --wait 0: do not wait for the connection to go.
-            Run({"--wait", Sync ? std::to_string(CommandTimeout.count() / 1000) : "0", "connection",
-                 "down", "id", handle_},
+            // Synchronous: nmcli waits for the connection to go, a second
+            // less than the run may take; asynchronous: --wait 0, no wait.
+            auto waitSeconds = std::max<long long>(1, CommandTimeout.count() / 1000 - 1);
+            Run({"--wait", Sync ? std::to_string(waitSeconds) : "0", "connection", "down", "id",
+                 handle_},
                 false);
         } catch (const ERasException&) {
         }
