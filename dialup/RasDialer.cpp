@@ -344,6 +344,48 @@ void TRasDialer::StartDial(const TRasEntryInfo* info) {
         job_.reset();
         throw;
     }
+    // The dial itself tells nothing until it ends: the states on the way come
+    // from the device the profile is activated on.
+    TChildProcessOptions pollOptions;
+    pollOptions.timeout =
+        std::min<std::chrono::milliseconds>(CommandTimeout, std::chrono::seconds(10));
+    pollOptions.cancel = &job_->cancel;
+    pollOptions.environment = {{"LC_ALL", "C"}};
+    try {
+        poller_ = std::thread([job = job_, program, name, pollOptions, interval = PollInterval] {
+            int last = RASCS_ConnectDevice;
+            for (;;) {
+                for (auto waited = std::chrono::milliseconds(0); waited < interval;
+                     waited += std::chrono::milliseconds(20)) {
+                    if (job->cancel) return;
+                    {
+                        std::lock_guard lock(job->mutex);
+                        if (job->done) return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                TChildProcessResult r = RunChildProcess(
+                    program, {"-t", "-f", "DEVICE,STATE,CONNECTION", "device", "status"},
+                    pollOptions);
+                if (!r.started) return;
+                if (r.exitCode != 0) continue;
+                for (const auto& line : TerseLines(r.output)) {
+                    auto fields = SplitTerseLine(line);
+                    if (fields.size() != 3 || fields[2] != name) continue;
+                    int state = NmDeviceToRasState(fields[1]);
+                    if (state < 0 || state == last || state == RASCS_Connected ||
+                        state == RASCS_Disconnected)
+                        continue;
+                    std::lock_guard lock(job->mutex);
+                    if (job->done) return;
+                    job->states.push_back(state);
+                    last = state;
+                }
+            }
+        });
+    } catch (...) {
+        // Without the states on the way the dial still works.
+    }
 }
 
 bool TRasDialer::DeliverStateChanges() {
@@ -376,6 +418,7 @@ void TRasDialer::RaiseDialError(const std::string& text) {
 void TRasDialer::StopWorker() {
     if (job_) job_->cancel = true;
     if (worker_.joinable()) worker_.join();
+    if (poller_.joinable()) poller_.join();
     job_.reset();
 }
 

@@ -64,6 +64,8 @@ public:
     std::string NmcliProgram = "nmcli";
     // The program that edits an entry interactively (EditEntry).
     std::string EditorProgram = "nm-connection-editor";
+    // How often a running dial asks for the device's state.
+    std::chrono::milliseconds PollInterval{500};
     // Bound of every run of the client except the dial itself.
     std::chrono::milliseconds CommandTimeout{std::chrono::seconds(30)};
     // How long a dial may take before it fails; the client is killed a fifth
@@ -132,4 +134,6 @@ private:
     };
     std::shared_ptr<TDialJob> job_;
     std::thread worker_;
+    // Follows the device's state while the dial runs.
+    std::thread poller_;
 };

@@ -46,24 +46,18 @@ int NmActivationToRasState(std::string_view state) {
     return -1;
 }
 
-int NmDeviceToRasState(int deviceState) {
-    switch (deviceState) {
-        case 40:
-            return RASCS_OpenPort;  // prepare
-        case 50:
-            return RASCS_ConnectDevice;  // config
-        case 60:
-            return RASCS_Authenticate;  // need-auth
-        case 70:
-            return RASCS_Authenticated;  // ip-config: the link is up
-        case 80:                         // ip-check
-        case 90:
-            return RASCS_Projected;  // secondaries
-        case 100:
-            return RASCS_Connected;  // activated
-        case 110:
-            return RASCS_Disconnected;  // deactivating
-        default:
-            return -1;
-    }
+int NmDeviceToRasState(std::string_view deviceState) {
+    static const std::array<std::pair<const char*, int>, 8> states{{
+        {"connecting (prepare)", RASCS_OpenPort},
+        {"connecting (configuring)", RASCS_ConnectDevice},
+        {"connecting (need authentication)", RASCS_Authenticate},
+        {"connecting (getting IP configuration)", RASCS_Authenticated},  // the link is up
+        {"connecting (checking IP connectivity)", RASCS_Projected},
+        {"connecting (starting secondary connections)", RASCS_Projected},
+        {"connected", RASCS_Connected},
+        {"deactivating", RASCS_Disconnected},
+    }};
+    for (const auto& [word, state] : states)
+        if (deviceState == word) return state;
+    return -1;
 }

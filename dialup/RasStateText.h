@@ -23,6 +23,7 @@ std::string RasStateText(int state);
 // "deactivating", "deactivated") as a dial state; -1 for any other word.
 int NmActivationToRasState(std::string_view state);
 
-// A device state number of the network manager (40 prepare ... 100 activated,
-// 110 deactivating, 120 failed) as a dial state; -1 for a state without one.
-int NmDeviceToRasState(int deviceState);
+// A device state of the network manager as "nmcli device status" words it
+// ("connecting (prepare)", "connecting (need authentication)", "connected",
+// ...) as a dial state; -1 for a state without one.
+int NmDeviceToRasState(std::string_view deviceState);

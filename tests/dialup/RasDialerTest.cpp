@@ -232,6 +232,26 @@ TEST_F(RasDialerTest, DialsWithPasswordInPrivateFileAndHangsUp) {
     EXPECT_FALSE(dialer_.Connected());
 }
 
+TEST_F(RasDialerTest, StatesOnTheWayComeFromTheDevice) {
+    Play({{"connection show", {{kEntries}}},
+          {"connection up", {{"ok\n", "", 0, 3}}},
+          {"device status",
+           {{"eth0:connected:Wired connection 1\nttyUSB0:connecting (prepare):МТС Internet\n"},
+            {"ttyUSB0:connecting (prepare):МТС Internet\n"},
+            {"garbage\nttyUSB0:connecting (need authentication):МТС Internet\n"},
+            {"eth0:connecting (configuring):Wired connection 1\n"
+             "ttyUSB0:connecting (getting IP configuration):МТС Internet\n"},
+            {"ttyUSB0:connected:МТС Internet\n"}}}});
+    dialer_.SetEntry("МТС Internet");
+    dialer_.UserName = "u";
+    dialer_.PollInterval = std::chrono::milliseconds(100);
+    dialer_.Dial();
+    EXPECT_EQ(states_, (std::vector<int>{RASCS_ConnectDevice, RASCS_OpenPort, RASCS_Authenticate,
+                                         RASCS_Authenticated, RASCS_Connected}));
+    EXPECT_EQ(texts_[2], "Авторизация пользователя");
+    for (const auto& run : RunsWith("status")) EXPECT_EQ(run.lcAll, "C");
+}
+
 TEST_F(RasDialerTest, GivenUserNameAndNumberReplaceTheEntrys) {
     Play({{"connection show", {{kEntries}}},
           {"connection show id", {{"gsm.username:old\ngsm.number:*99#\n"}}}});
@@ -531,9 +551,9 @@ TEST(RasStateTextTest, TextsAndNetworkManagerStates) {
     EXPECT_EQ(NmActivationToRasState("activated"), RASCS_Connected);
     EXPECT_EQ(NmActivationToRasState("deactivated"), RASCS_Disconnected);
     EXPECT_EQ(NmActivationToRasState("unknown"), -1);
-    EXPECT_EQ(NmDeviceToRasState(60), RASCS_Authenticate);
-    EXPECT_EQ(NmDeviceToRasState(100), RASCS_Connected);
-    EXPECT_EQ(NmDeviceToRasState(30), -1);
+    EXPECT_EQ(NmDeviceToRasState("connecting (need authentication)"), RASCS_Authenticate);
+    EXPECT_EQ(NmDeviceToRasState("connected"), RASCS_Connected);
+    EXPECT_EQ(NmDeviceToRasState("disconnected"), -1);
 }
 
 }  // namespace
