@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "dialup/NewEntryInput.h"
 #include "dialup/NmcliEntries.h"
 #include "dialup/RasDialer.h"
 #include "dialup/RasStateText.h"
@@ -539,6 +540,40 @@ TEST_F(RasDialerTest, FailuresOfEntryCommandsCarryTheClientsText) {
     dialer_.SetEntry("dsl line");
     dialer_.EditorProgram = (folder_ / "no-editor").string();
     EXPECT_THROW(dialer_.EditEntry(), ERasException);
+}
+
+TEST_F(RasDialerTest, NewEntryWindowsDecisions) {
+    const TRasDevices none, devices{{"rfcomm0", "bt"}, {"ttyUSB1", "gsm"}, {"ttyUSB0", "gsm"}};
+    EXPECT_EQ(DefaultDevice(none), -1);
+    EXPECT_EQ(DefaultDevice(devices), 1);
+    EXPECT_EQ(DefaultDevice({{"a", "x25"}, {"b", "Modem"}}), 1);
+    EXPECT_EQ(DefaultDevice({{"a", "isdn"}}), 0);
+
+    struct Case {
+        TNewEntryInput input;
+        const TRasDevices* devices;
+        std::string error;
+    };
+    std::vector<Case> cases{
+        {{"  ", 1, "1"}, &devices, "Не задано наименование"},
+        {{"n", -1, "1"}, &devices, "Не задан модем"},
+        {{"n", 3, "1"}, &devices, "Не задан модем"},
+        {{"n", 0, "1"}, &none, "Не задан модем"},
+        {{"n", 1, " "}, &devices, "Не задан телефон"},
+        {{"n", 1, "1"}, &devices, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NewEntryInputError(c.input, *c.devices), c.error);
+
+    Play({{"connection show", {{kEntries}}}});
+    EXPECT_THROW(CreateEntryFrom(dialer_, {"n", -1, "1"}, devices), ERasException);
+    EXPECT_TRUE(RunsWith("add").empty());
+    CreateEntryFrom(dialer_, {" Новое ", 2, "*99#"}, devices);
+    EXPECT_EQ(dialer_.Entry(), "Новое");
+    EXPECT_EQ(dialer_.PhoneNumber, "*99#");
+    auto adds = RunsWith("add");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].args[5], "Новое");
+    EXPECT_EQ(adds[0].args[7], "ttyUSB0");
 }
 
 TEST(RasStateTextTest, TextsAndNetworkManagerStates) {
