@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -84,7 +85,14 @@ std::string DetailValue(const std::vector<std::pair<std::string, std::string>>& 
 
 // A private file (mode 0600) with the dial's secret, removed by the owner.
 std::string WriteSecretsFile(const std::string& line) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirvak-dial-XXXXXX").string();
+    // The user's runtime folder lives in memory and is the user's alone; the
+    // temporary folder otherwise.
+    std::error_code ec;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path folder = runtime && *runtime && std::filesystem::is_directory(runtime, ec)
+                                       ? std::filesystem::path(runtime)
+                                       : std::filesystem::temp_directory_path();
+    std::string pattern = (folder / "mirvak-dial-XXXXXX").string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) RaiseOSError(errno, pattern);
     const char* data = line.data();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -57,6 +58,7 @@ protected:
         folder_ = fs::temp_directory_path() / ("mirvak-dialup-" + std::to_string(seed()));
         fs::create_directories(folder_);
         ::setenv("FAKE_NMCLI_DIR", folder_.c_str(), 1);
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) runtime_ = runtime;
         dialer_.NmcliProgram = kFake;
         dialer_.OnStateChange = [this](TRasDialer&, int state, const std::string& text) {
             states_.push_back(state);
@@ -65,7 +67,13 @@ protected:
         };
         Play();
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        fs::remove_all(folder_);
+        if (runtime_)
+            ::setenv("XDG_RUNTIME_DIR", runtime_->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
 
     // Sets the answers (command words -> answers in turn).
     void Play(std::map<std::string, std::vector<TAnswer>> answers = {}) {
@@ -111,6 +119,8 @@ protected:
     }
 
     fs::path folder_;
+    std::optional<std::string> runtime_;
+    std::error_code ec_;
     TRasDialer dialer_;
     std::vector<int> states_;
     std::vector<std::string> texts_;
@@ -199,6 +209,8 @@ TEST_F(RasDialerTest, DialsWithPasswordInPrivateFileAndHangsUp) {
           {"connection show id", {{"cdma.username:user\ncdma.number:#777\n"}}},
           {"connection up", {{"Connection successfully activated (D-Bus active path: /x/1)\n"}}}});
     const std::string password = "pa ss \"'\\:секрет";
+    fs::create_directories(folder_ / "runtime", ec_);
+    ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
     dialer_.SetEntry(kOddName);
     dialer_.UserName = "user";
     dialer_.Password = password;
@@ -216,6 +228,7 @@ TEST_F(RasDialerTest, DialsWithPasswordInPrivateFileAndHangsUp) {
     EXPECT_EQ(args[6], "passwd-file");
     EXPECT_EQ(ups[0].passwd, "cdma.password:" + password + "\\n");
     EXPECT_EQ(ups[0].mode, "600");
+    EXPECT_EQ(fs::path(args[7]).parent_path(), folder_ / "runtime");
     EXPECT_FALSE(fs::exists(args[7])) << "the secrets file is removed";
     for (const auto& run : Runs())
         for (const auto& a : run.args) EXPECT_EQ(a.find("секрет"), std::string::npos);
