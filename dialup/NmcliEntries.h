@@ -1,0 +1,18 @@
+#pragma once
+// The names of the dial-up entries for the data module's checks, through the
+// dial-up component (an empty list without the network manager).
+
+#include <string>
+#include <vector>
+
+#include "dialup/RasDialer.h"
+
+class TNmcliDialUpEntries {
+public:
+    virtual ~TNmcliDialUpEntries() = default;
+    virtual std::vector<std::string> EntryNames() { return dialer_.GetEntries(); }
+    TRasDialer& Dialer() { return dialer_; }
+
+private:
+    TRasDialer dialer_;
+};
