@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dialup/DialUp.h"
 #include "dialup/RasDialer.h"
 
-class TNmcliDialUpEntries {
+class TNmcliDialUpEntries : public TDialUpEntries {
 public:
-    virtual ~TNmcliDialUpEntries() = default;
-    virtual std::vector<std::string> EntryNames() { return dialer_.GetEntries(); }
+    std::vector<std::string> EntryNames() override { return dialer_.GetEntries(); }
     TRasDialer& Dialer() { return dialer_; }
 
 private:
