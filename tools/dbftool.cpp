@@ -279,7 +279,7 @@ std::string CsvField(const std::string& text) {
     return out + "\"";
 }
 
-enum class TKind { Text, Number, Logical };
+enum class TKind { Text, Number, Logical, Null };
 
 // One field's value as text, and whether it is a number or logical (JSON).
 std::string FieldText(TDbfRecordView& r, const TDbfField& f, int i, bool translate, TKind& kind) {
@@ -290,6 +290,12 @@ std::string FieldText(TDbfRecordView& r, const TDbfField& f, int i, bool transla
             return StoredToUtf8(r.GetFormatted(i), translate);
         case 'N':
         case 'F':
+            // A field without digits ("   .   ", "*****") is an empty value.
+            if (IsDigitlessNumberText(r.GetRaw(i))) {
+                kind = TKind::Null;
+                return "";
+            }
+            [[fallthrough]];
         case 'I':
         case 'Y':
             kind = TKind::Number;
@@ -369,7 +375,7 @@ public:
                 line += JsonString(StoredToUtf8(f.name, false)) + ": ";
                 TKind kind;
                 const std::string text = FieldText(r, f, i, o_.translate, kind);
-                line += kind == TKind::Text ? JsonString(text) : text;
+                line += kind == TKind::Text ? JsonString(text) : kind == TKind::Null ? "null" : text;
             }
             line += "}}";
         }
@@ -619,7 +625,12 @@ int Check(const TOptions& o) {
     if (body < 0) problem("table: file shorter than its header");
     if (rest > 1)
         problem("table: " + std::to_string(rest) + " bytes of a partial record at the end");
-    if (t.Header().recordCount != static_cast<uint32_t>(t.RecordCount())) {
+    if (t.Header().recordCount > static_cast<uint32_t>(t.RecordCount())) {
+        // Records the header counts are not in the file: data was lost.
+        problem("table: the header says " + std::to_string(t.Header().recordCount) +
+                " records, the file holds " + std::to_string(t.RecordCount()) +
+                ": the file is cut short");
+    } else if (t.Header().recordCount != static_cast<uint32_t>(t.RecordCount())) {
         notes.push_back("table: the header says " + std::to_string(t.Header().recordCount) +
                         " records, the file size " + std::to_string(t.RecordCount()));
     }
@@ -649,7 +660,15 @@ int Check(const TOptions& o) {
                 switch (f.type) {
                     case 'N':
                     case 'F':
-                        view.GetNumber(i);
+                        if (IsDigitlessNumberText(view.GetRaw(i))) {
+                            if (notes.size() < 200) {
+                                notes.push_back(field + ": no digits '" +
+                                                std::string(TrimBlanks(view.GetRaw(i))) +
+                                                "', read as empty");
+                            }
+                        } else {
+                            view.GetNumber(i);
+                        }
                         break;
                     case 'D': {
                         const std::string_view raw = TrimBlanks(view.GetRaw(i));
@@ -806,6 +825,11 @@ int main(int argc, char** argv) {
         std::cerr << "dbftool " << command << ": " << e.what() << "\n";
         if (help != HelpTexts().end()) std::cerr << help->second;
         return kExitUsage;
+    } catch (const EDbfInvalidHeader& e) {
+        // The engine's refusal, then what is wrong with the file.
+        std::cerr << "dbftool " << command << ": " << e.what() << "\n"
+                  << "dbftool " << command << ": reason: " << e.Reason() << "\n";
+        return kExitError;
     } catch (const std::exception& e) {
         std::cerr << "dbftool " << command << ": " << e.what() << "\n";
         return kExitError;

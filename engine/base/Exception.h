@@ -17,6 +17,19 @@ public:
     using Exception::Exception;
 };
 
+// A table file whose header or field descriptors the engine cannot read. The
+// message is the engine's fixed refusal; Reason() says what is wrong with the
+// file, for tools that show it to whoever can fix the file.
+class EDbfInvalidHeader : public EDbfError {
+public:
+    EDbfInvalidHeader(const std::string& message, std::string reason)
+        : EDbfError(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 // Wrong, missing or superfluous table password.
 class EDbfEncryption : public EDbfError {
 public:

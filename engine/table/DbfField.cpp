@@ -39,7 +39,7 @@ bool TDbfField::DecodeDescriptor(std::string_view src, TDbfField& out) {
 
 void TDbfField::SetVersion(uint8_t version) {
     binary = false;
-    if (version != kVisualFoxVersion) return;
+    if (!IsVisualFoxVersion(version)) return;
     switch (type) {
         case 'I':
         case 'M':

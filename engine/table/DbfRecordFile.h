@@ -187,6 +187,8 @@ private:
     void AfterWrite();
     void CloseQuietly() noexcept;
     [[noreturn]] void Fail(const char* format) const;
+    // "Table Header for %s is invalid", with the reason for tools to show.
+    [[noreturn]] void Refuse(const std::string& reason) const;
     bool MemoKind(TMemoKind& kind, std::string& name) const;
 
     std::unique_ptr<TDiskFile> file_;

@@ -17,7 +17,9 @@ bool TDbfRecordFile::MemoKind(TMemoKind& kind, std::string& name) const {
             kind = TMemoKind::Fpt;
             name = fpt;
             return true;
-        case kVisualFoxVersion: {
+        case kVisualFoxVersion:
+        case kVisualFoxAutoIncVersion:
+        case kVisualFox9Version: {
             // Some writers leave the memo flag clear beside an existing file.
             kind = TMemoKind::Fpt;
             name = fpt;
@@ -134,7 +136,7 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
     }
 
     // The descriptor area.
-    const int extra = header_.version == kVisualFoxVersion ? kBacklinkSize : 0;
+    const int extra = IsVisualFoxVersion(header_.version) ? kBacklinkSize : 0;
     std::string area(static_cast<size_t>(header_.headerLength - 33 - extra), '\0');
     file_->ReadExactAt(TDbfHeader::kSize, area.data(), area.size());
     DbfCipher(readKey_, area.data(), area.size());

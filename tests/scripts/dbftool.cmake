@@ -195,3 +195,51 @@ run(0 out dump made.dbf --tag NAME --csv)
 expect_equal("made" "${out}" "NAME,QTY,NOTE\nNut,7,\nБолт M8,5,длинная памятка\n")
 run(0 out check made.dbf)
 expect_contains("check made" "${out}" "2 records (0 deleted), 1 tags: sound")
+
+# --- tables written by other programs (tests/data/wild) ------------------------------------------
+file(GLOB wild_tables ${DATA}/wild/*.dbf ${DATA}/wild/*.fpt)
+file(COPY ${wild_tables} DESTINATION ${WORK})
+
+# Numeric fields without digits are empty values: null in JSON, 0 in arithmetic, a note in check.
+run(0 out dump numeric_empty.dbf)
+expect_contains("digitless dump" "${out}" "\"QTY\": null, \"CNT\": null")
+run(0 out dump numeric_empty.dbf --csv)
+expect_equal("digitless csv" "${out}" "NAME,QTY,CNT\nA,,\nB,1.50,3\nC,0.00,\n")
+run(0 out eval numeric_empty.dbf "QTY+CNT")
+expect_equal("digitless eval" "${out}" "1\t0\n2\t4.5\n3\t0\n")
+run(0 out dump numeric_empty.dbf --filter "CNT=0" --csv --fields NAME)
+expect_equal("digitless filter" "${out}" "NAME\nA\nC\n")
+run(0 out check numeric_empty.dbf)
+expect_contains("digitless check" "${out}" "note: record 1 field QTY: no digits '.', read as empty")
+expect_contains("digitless check" "${out}" "3 records (0 deleted), 0 tags: sound")
+
+# A header counting more records than the file holds: data was lost.
+run(3 out check truncated.dbf)
+expect_contains("truncated check" "${out}" "table: the header says 5 records, the file holds 3: the file is cut short")
+run(0 out dump truncated.dbf --csv)
+expect_equal("truncated dump" "${out}" "NAME\nA\nB\nC\n")
+
+# Refusals: the engine's message, then the reason.
+foreach(case "bad_version.dbf|unknown version byte 0x02"
+             "bad_reclen0.dbf|the record length is 0"
+             "bad_noterm.dbf|no terminator (0x0D) after the field descriptors"
+             "bad_pastheader.dbf|the field descriptors run past the header length 65"
+             "dbase7.dbf|a dBase 7 table (48-byte field descriptors)"
+             "vfp9_varchar.dbf|field NOTE has type V")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 table)
+  list(GET parts 1 reason)
+  run(1 out info ${table})
+  expect_contains("refused ${table}" "${out_err}" "Table Header for ")
+  expect_contains("refused ${table}" "${out_err}" "dbftool info: reason: ${reason}")
+endforeach()
+
+# Visual FoxPro tables with auto-increment fields (0x31) and of version 9 (0x32).
+run(0 out info vfp_autoinc.dbf)
+expect_contains("0x31 info" "${out}" "version 0x31")
+run(0 out dump vfp_autoinc.dbf --filter "NAME='Boris'" --csv)
+expect_equal("0x31 filter" "${out}" "ID,NAME\n2,Boris\n")
+run(0 out check vfp_autoinc.dbf)
+expect_contains("0x31 check" "${out}" "3 records (0 deleted), 0 tags: sound")
+run(0 out dump vfp9.dbf --csv)
+expect_equal("0x32 dump" "${out}" "ID,NAME\n7,Gleb\n")
