@@ -74,7 +74,7 @@ TMemoFile& TDbfRecordFile::Memo() {
 std::string TDbfRecordFile::ReadMemo(int index, const char* record) {
     const int64_t block = GetFieldBlock(Field(index), record, tableName_);
     if (block == 0) return {};
-    return Memo().Read(block);
+    return Memo().Read(block, Field(index).type == 'G');
 }
 
 void TDbfRecordFile::WriteMemo(int index, char* record, std::string_view data) {
@@ -123,7 +123,7 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
                 memo.SetKeys(readKey_, writeKey_);
                 std::string data;
                 try {
-                    data = memo.Read(block);
+                    data = memo.Read(block, field.type == 'G');
                 } catch (const EDbfError&) {
                     continue;  // a damaged memo stays as it is; the rest must not stop halfway
                 }

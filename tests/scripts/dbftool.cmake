@@ -243,3 +243,7 @@ run(0 out check vfp_autoinc.dbf)
 expect_contains("0x31 check" "${out}" "3 records (0 deleted), 0 tags: sound")
 run(0 out dump vfp9.dbf --csv)
 expect_equal("0x32 dump" "${out}" "ID,NAME\n7,Gleb\n")
+
+# General fields: FPT blocks of type 2 are objects, not bad memos.
+run(0 out check general.dbf)
+expect_contains("general check" "${out}" "2 records (0 deleted), 0 tags: sound")

@@ -2,7 +2,9 @@
 // numeric fields without digits, Visual FoxPro 0x31 and 0x32 tables, and the
 // layouts the engine refuses with a reason instead of reading garbage.
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/table/DbfRecordFile.h"
@@ -114,6 +116,31 @@ TEST_F(WildTableTest, VisualFox9TableOfKnownTypesReads) {
     ASSERT_TRUE(t.Go(1));
     EXPECT_EQ(t.Current().GetNumber(0), 7);
     EXPECT_EQ(t.Current().GetFormatted(1), "Gleb");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WildTableTest, GeneralFieldsReadTheirObjectBlocks) {
+    Copy("general.fpt");
+    TDbfRecordFile t;
+    t.Open(Copy("general.dbf"), true, false);
+    ASSERT_TRUE(t.Go(1));
+    auto& r = t.Current();
+    EXPECT_EQ(r.GetMemo(1), "plain text memo");
+    // Block type 2: an embedded object.
+    EXPECT_EQ(r.GetMemo(2), std::string("\x01\x05\x00\x00OLE object bytes", 20));
+    EXPECT_EQ(r.GetFormatted(2), "-GENERAL--");
+    // A text memo field pointing at an object block is still no memo.
+    std::vector<char> record(t.Record(), t.Record() + t.RecordLength());
+    std::memcpy(record.data() + t.Field(1).position, record.data() + t.Field(2).position, 4);
+    TDbfRecordView other(t, record.data());
+    EXPECT_EQ(DbfMessageOf([&] { other.GetMemo(1); }),
+              "Memo record is bad in " + Path("general.fpt"));
+    // Type 0 (a picture) reads in both.
+    ASSERT_TRUE(t.Go(2));
+    EXPECT_EQ(t.Current().GetMemo(2), "GIF89a");
 }
 
 }  // namespace
