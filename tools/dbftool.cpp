@@ -333,7 +333,7 @@ public:
                 if (end == std::string::npos) end = o.fields.size();
                 const std::string name = o.fields.substr(pos, end - pos);
                 if (!name.empty()) {
-                    const int index = file.FindField(name);
+                    const int index = file.FindField(Utf8ToStored(name, o.translate));
                     if (index < 0) throw TUsageError("no field " + name);
                     columns_.push_back(index);
                 }
@@ -347,7 +347,7 @@ public:
         std::string line = o_.recno ? "RECNO,DELETED" : "";
         for (int i : columns_) {
             if (!line.empty()) line += ",";
-            line += CsvField(StoredToUtf8(file_.Field(i).name, false));
+            line += CsvField(StoredToUtf8(file_.Field(i).name, o_.translate));
         }
         std::cout << line << "\n";
     }
@@ -372,7 +372,7 @@ public:
                 const TDbfField& f = file_.Field(i);
                 if (!first) line += ", ";
                 first = false;
-                line += JsonString(StoredToUtf8(f.name, false)) + ": ";
+                line += JsonString(StoredToUtf8(f.name, o_.translate)) + ": ";
                 TKind kind;
                 const std::string text = FieldText(r, f, i, o_.translate, kind);
                 line += kind == TKind::Text ? JsonString(text) : kind == TKind::Null ? "null" : text;
@@ -429,7 +429,7 @@ int Append(const TOptions& o) {
         const std::string& pair = o.rest[i];
         const size_t eq = pair.find('=');
         if (eq == std::string::npos) throw TUsageError("expected NAME=VALUE: " + pair);
-        const int index = r.FieldIndex(pair.substr(0, eq));
+        const int index = r.FieldIndex(Utf8ToStored(pair.substr(0, eq), o.translate));
         const std::string value = pair.substr(eq + 1);
         const char type = t.Field(index).type;
         if (type == 'C' || type == 'M') {
@@ -586,7 +586,7 @@ int Info(const TOptions& o) {
               << "\nfile size " << fs::file_size(t.FileName(), ec) << "\n";
     if (t.HasMemoFields()) std::cout << "memo file " << t.MemoFileName() << "\n";
     for (const TDbfField& f : t.Fields()) {
-        std::cout << f.ordinal << " " << f.name << " " << f.type << " " << f.width << " "
+        std::cout << f.ordinal << " " << StoredToUtf8(f.name, o.translate) << " " << f.type << " " << f.width << " "
                   << f.decimals << " @" << f.position << "\n";
     }
     for (const std::string& file : IndexFilesOf(t.FileName(), o)) {
@@ -655,7 +655,7 @@ int Check(const TOptions& o) {
         TDbfRecordView view(t, const_cast<char*>(record.data()));
         for (int i = 0; i < t.FieldCount(); ++i) {
             const TDbfField& f = t.Field(i);
-            const std::string field = where + " field " + f.name;
+            const std::string field = where + " field " + StoredToUtf8(f.name, o.translate);
             try {
                 switch (f.type) {
                     case 'N':

@@ -247,3 +247,13 @@ expect_equal("0x32 dump" "${out}" "ID,NAME\n7,Gleb\n")
 # General fields: FPT blocks of type 2 are objects, not bad memos.
 run(0 out check general.dbf)
 expect_contains("general check" "${out}" "2 records (0 deleted), 0 tags: sound")
+
+# Cyrillic field names in the table's code page: 866, or 1251 with --ansi.
+run(0 out info cyrillic866.dbf)
+expect_contains("cyrillic info" "${out}" "1 ЦЕНА N 6 2 @1\n2 ТОВАР C 6 0 @7")
+run(0 out dump cyrillic866.dbf --fields ТОВАР<S>ЦЕНА)
+expect_equal("cyrillic dump" "${out}" "{\"recno\": 1, \"deleted\": false, \"values\": {\"ТОВАР\": \"Хлеб\", \"ЦЕНА\": 1.50}}\n")
+run(0 out eval cyrillic866.dbf "ЦЕНА*2")
+expect_equal("cyrillic eval" "${out}" "1\t3\n")
+run(0 out dump cyrillic1251.dbf --ansi --csv --filter "ЦЕНА>1 .AND. ТОВАР='Хлеб'")
+expect_equal("cyrillic 1251" "${out}" "ЦЕНА,ТОВАР\n1.50,Хлеб\n")
