@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -735,9 +736,18 @@ std::string ValueText(const TExpValue& v, bool translate) {
         case TExpType::Date:
             if (v.number == 0 || v.number == kExpNoDate) return "";
             return TDbfDate::ToDtos(static_cast<int32_t>(v.number));
+        case TExpType::DateTime: {
+            // A day number with the time as fraction: "yyyymmdd hh:mm:ss".
+            if (v.number == 0) return "";
+            const double day = std::floor(v.number);
+            const auto seconds = static_cast<int>(std::lround((v.number - day) * 86400.0));
+            char time[16];
+            std::snprintf(time, sizeof time, " %02d:%02d:%02d", seconds / 3600 % 24,
+                          seconds / 60 % 60, seconds % 60);
+            return TDbfDate::ToDtos(static_cast<int32_t>(day)) + time;
+        }
         case TExpType::Number:
         case TExpType::Integer:
-        case TExpType::DateTime:
             // 15 significant digits, as the program shows numbers.
             return FormatFloat("", v.number);
         default:

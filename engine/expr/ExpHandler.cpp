@@ -96,8 +96,15 @@ void ToKey(const TExpValue& v, TKeyVariant& key) {
             key.text.assign(v.text);
             break;
         case TExpType::Number:
-        case TExpType::DateTime:
             key.kind = TKeyVariant::Kind::Number;
+            key.number = v.number;
+            break;
+        case TExpType::Integer:
+            key.kind = TKeyVariant::Kind::Integer;
+            key.number = v.number;
+            break;
+        case TExpType::DateTime:
+            key.kind = TKeyVariant::Kind::DateTime;
             key.number = v.number;
             break;
         case TExpType::Date:

@@ -13,8 +13,11 @@ TExpUserLink::TExpUserLink(const TExpTableAccess* table) : table_(table) {
         const std::string field = ExpNormalName(table_->FieldName(i));
         std::string names = field;
         if (!tableName.empty()) names += ";" + tableName + "." + field;
-        AddVariable(std::make_shared<TExpTableField>(
-            names, i, table_->FieldType(i), table_->FieldWidth(i), table_->FieldDecimals(i)));
+        // A binary B field is a double; 'O' tells it from a memo block.
+        char type = table_->FieldType(i);
+        if (type == 'B' && table_->FieldBinary(i)) type = 'O';
+        AddVariable(std::make_shared<TExpTableField>(names, i, type, table_->FieldWidth(i),
+                                                     table_->FieldDecimals(i)));
     }
     ExpAddTableFunctions(*this);
 }

@@ -35,7 +35,7 @@ public:
     const std::string& Name() const { return name_; }
     uint32_t HeaderOffset() const { return headerOffset_; }
     uint32_t Root() const { return root_; }
-    char KeyType() const { return keyType_; }  // 'C', 'N' or 'D'
+    char KeyType() const { return keyType_; }  // 'C', 'N', 'D', 'I' or 'T'
     int KeyLength() const { return keyLength_; }
     char Pad() const { return pad_; }
     bool Descending() const { return descending_; }

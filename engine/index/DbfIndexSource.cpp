@@ -75,6 +75,14 @@ private:
                 type_ = 'D';
                 length_ = 8;
                 break;
+            case TKeyVariant::Kind::Integer:
+                type_ = 'I';
+                length_ = 4;
+                break;
+            case TKeyVariant::Kind::DateTime:
+                type_ = 'T';
+                length_ = 8;
+                break;
             default:
                 type_ = 'C';
                 length_ = 10;

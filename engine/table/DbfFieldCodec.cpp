@@ -151,6 +151,13 @@ double GetFieldDateTimeMs(const TDbfField& field, const char* record) {
     return (static_cast<double>(julian) - kJulianOfTimeStampZero) * kMsPerDay + ms;
 }
 
+double GetFieldDateTimeDays(const TDbfField& field, const char* record) {
+    int32_t julian, ms;
+    GetFieldDateTime(field, record, julian, ms);
+    if (julian == 0 && ms == 0) return 0;
+    return static_cast<double>(julian) + ms / kMsPerDay;
+}
+
 int64_t GetFieldBlock(const TDbfField& field, const char* record, std::string_view tableName) {
     if (field.type != 'M' && field.type != 'B' && field.type != 'G') IncorrectType(field);
     if (field.binary) {

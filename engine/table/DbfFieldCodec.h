@@ -37,6 +37,8 @@ bool GetFieldLogical(const TDbfField& field, const char* record);
 void GetFieldDateTime(const TDbfField& field, const char* record, int32_t& julian,
                       int32_t& milliseconds);
 double GetFieldDateTimeMs(const TDbfField& field, const char* record);
+// As a Julian day number with the time of day as its fraction; 0 when empty.
+double GetFieldDateTimeDays(const TDbfField& field, const char* record);
 // The memo block number of an M, B or G field; 0 when there is none.
 int64_t GetFieldBlock(const TDbfField& field, const char* record, std::string_view tableName);
 // The display text: C trimmed of trailing blanks, N and F trimmed (blank shown

@@ -31,3 +31,66 @@ TEST_F(WildDataSetTest, CyrillicFieldNamesFollowTheTableCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Visual FoxPro's binary types are numbers and date-times to expressions and
+// keep FoxPro's key forms in tags (integer keys in four bytes).
+TEST_F(WildDataSetTest, BinaryFieldTypesFilterSeekAndRange) {
+    CopyFixture("wild/binary.dbf");
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "binary.dbf");
+        ds.AddIndexTag("binary.cdx", "ID", false, true, "", "ORDERID");
+        ds.AddIndexTag("binary.cdx", "SHIP", false, true, "", "SHIPPED");
+        ds.AddIndexTag("binary.cdx", "RATE", false, true, "", "RATE");
+        ds.AddIndexTag("binary.cdx", "PRICE", false, true, "", "PRICE");
+    }
+    TDbfDataSet ds;
+    OpenOn(ds, "binary.dbf", {"binary.cdx"}, "ID");
+    EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 3, 1}));
+    struct Filter {
+        const char* expression;
+        std::vector<int> recNos;
+    };
+    const Filter filters[] = {
+        {"ORDERID=10248", {1}},
+        {"STR(ORDERID,5)='10248'", {1}},
+        {"ORDERID+1 > 3 .AND. PRICE > 0", {1}},
+        {"EMPTY(SHIPPED)", {2}},
+        {"SHIPPED > CTOD('01.01.2000')", {3, 1}},
+        {"RATE < 0 .AND. PRICE = -2", {2}},
+        {"EMPTY(RATE)", {3}},
+    };
+    for (const Filter& f : filters) {
+        SCOPED_TRACE(f.expression);
+        ds.SetFilter(f.expression);
+        ds.SetFiltered(true);
+        EXPECT_EQ(VisibleRecNos(ds), f.recNos);
+        ds.SetFiltered(false);
+    }
+    struct Seek {
+        const char* tag;
+        const char* key;
+        int recNo;  // 0: not found
+    };
+    const Seek seeks[] = {
+        {"ID", "3", 3},      {"ID", "-5", 2},    {"ID", "10248", 1}, {"ID", "4", 0},
+        {"RATE", "1.5", 1},  {"RATE", "-0.25", 2}, {"PRICE", "12.5", 1},
+        {"SHIP", "20000101 01:02:03", 1}, {"SHIP", "20000102", 3},
+    };
+    for (const Seek& s : seeks) {
+        SCOPED_TRACE(std::string(s.tag) + " " + s.key);
+        ds.SetIndexName(s.tag);
+        const bool found = ds.SeekKey(s.key, true, false);
+        EXPECT_EQ(found, s.recNo != 0);
+        if (found) {
+            EXPECT_EQ(ds.RecNo(), s.recNo);
+        }
+    }
+    ds.SetIndexName("ID");
+    ds.SetKeyRange("0", "5000");
+    EXPECT_EQ(VisibleRecNos(ds), std::vector<int>{3});
+}
+
+}  // namespace
