@@ -598,6 +598,10 @@ int Info(const TOptions& o) {
         std::cout << "index " << cdx.FileName() << "\n";
         for (int k = 0; k < cdx.TagCount(); ++k) {
             TCdxTag& tag = cdx.Tag(k);
+            if (!tag.Usable()) {
+                std::cout << "tag " << tag.Name() << " unusable: " << tag.Unusable() << "\n";
+                continue;
+            }
             std::cout << "tag " << tag.Name() << " " << tag.KeyType() << " " << tag.KeyLength()
                       << (tag.Unique() ? " unique" : "") << (tag.Descending() ? " descending" : "")
                       << " keys " << tag.KeyCount() << " key " << tag.KeyExpression();
@@ -712,7 +716,11 @@ int Check(const TOptions& o) {
         }
         for (int k = 0; k < cdx.TagCount(); ++k) {
             ++tags;
-            for (const std::string& p : CheckCdxTag(cdx.Tag(k), &h.Source(), 20)) {
+            // A tag we cannot compile is checked as a tree only.
+            const bool usable = cdx.Tag(k).Usable();
+            if (!usable) notes.push_back(cdx.Tag(k).Unusable() + "; its keys are not checked");
+            for (const std::string& p :
+                 CheckCdxTag(cdx.Tag(k), usable ? &h.Source() : nullptr, 20)) {
                 problem("tag " + cdx.Tag(k).Name() + ": " + p);
             }
         }

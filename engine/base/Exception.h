@@ -42,6 +42,21 @@ public:
     using EDbfError::EDbfError;
 };
 
+// A name in an expression that is neither a function, a field nor a
+// variable. The message is the expression language's; Name() and Call() tell
+// callers that explain the failure what was looked for.
+class EDbfUnknownName : public EDbfExpression {
+public:
+    EDbfUnknownName(const std::string& message, std::string name, bool call)
+        : EDbfExpression(message), name_(std::move(name)), call_(call) {}
+    const std::string& Name() const { return name_; }
+    bool Call() const { return call_; }  // a function call, not a field or variable
+
+private:
+    std::string name_;
+    bool call_;
+};
+
 // Errors the dataset cursor reports in the data-access framework's name
 // ("Dataset not in edit or insert mode", "Record is locked by another user"...).
 class EDatabaseError : public Exception {

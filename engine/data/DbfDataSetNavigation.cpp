@@ -332,7 +332,8 @@ int TDbfDataSet::FindRecord(const std::string& keyFields, const std::vector<TFie
             TCdxFile& index = handler_->Indexes().File(f);
             for (int t = 0; t < index.TagCount(); ++t) {
                 TCdxTag& tag = index.Tag(t);
-                if (&tag != handler_->ActiveTag() && !tag.HasFor()) candidates.push_back(&tag);
+                if (&tag != handler_->ActiveTag() && !tag.HasFor() && tag.Usable())
+                    candidates.push_back(&tag);
             }
         }
         for (TCdxTag* tag : candidates) {

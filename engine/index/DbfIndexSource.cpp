@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/Exception.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/table/DbfRecordView.h"
@@ -121,5 +122,18 @@ void TDbfIndexRecordSource::ReadRecord(int recNo, std::string& record) {
 
 std::unique_ptr<TIndexKeyExpression> TDbfIndexKeyCompiler::Compile(
     const std::string& keyExpression, const std::string& forExpression) {
-    return std::make_unique<TDbfIndexKeyExpression>(table_, link_, keyExpression, forExpression);
+    try {
+        return std::make_unique<TDbfIndexKeyExpression>(table_, link_, keyExpression,
+                                                        forExpression);
+    } catch (const EDbfUnknownName& e) {
+        // Say what is missing: a function, or a field of this table.
+        if (e.Call()) throw EDbfUnknownName("there is no function " + e.Name(), e.Name(), true);
+        std::string reason = "the table has no field " + e.Name();
+        if ((table_.Header().flags & kFlagDatabase) != 0) {
+            reason +=
+                "; the table belongs to a database container, which keeps its long field "
+                "names and which this program does not read";
+        }
+        throw EDbfUnknownName(reason, e.Name(), false);
+    }
 }

@@ -197,7 +197,7 @@ run(0 out check made.dbf)
 expect_contains("check made" "${out}" "2 records (0 deleted), 1 tags: sound")
 
 # --- tables written by other programs (tests/data/wild) ------------------------------------------
-file(GLOB wild_tables ${DATA}/wild/*.dbf ${DATA}/wild/*.fpt)
+file(GLOB wild_tables ${DATA}/wild/*.dbf ${DATA}/wild/*.fpt ${DATA}/wild/*.cdx)
 file(COPY ${wild_tables} DESTINATION ${WORK})
 
 # Numeric fields without digits are empty values: null in JSON, 0 in arithmetic, a note in check.
@@ -280,3 +280,14 @@ run(0 out dump binary.dbf --tag ID --fields ORDERID --csv)
 expect_equal("binary order" "${out}" "ORDERID\n-5\n3\n10248\n")
 run(0 out check binary.dbf)
 expect_contains("binary check" "${out}" "3 records (0 deleted), 2 tags: sound")
+
+# A tag whose expression does not compile is set aside; the file's other tags work.
+run(0 out info binary.dbf --index binary_oddtag.cdx)
+expect_contains("odd tag info" "${out}" "tag ID I 4 keys 3 key ORDERID\ntag ODD unusable: Index tag ODD (key XYZ(ORDERID)) cannot be used: there is no function XYZ\n")
+run(0 out dump binary.dbf --index binary_oddtag.cdx --tag ID --fields ORDERID --csv)
+expect_equal("odd tag dump" "${out}" "ORDERID\n-5\n3\n10248\n")
+run(1 out dump binary.dbf --index binary_oddtag.cdx --tag ODD)
+expect_contains("odd tag refused" "${out_err}" "Index tag ODD (key XYZ(ORDERID)) cannot be used: there is no function XYZ")
+run(0 out check binary.dbf --index binary_oddtag.cdx)
+expect_contains("odd tag check" "${out}" "note: Index tag ODD (key XYZ(ORDERID)) cannot be used: there is no function XYZ; its keys are not checked")
+expect_contains("odd tag check" "${out}" "3 records (0 deleted), 2 tags: sound")

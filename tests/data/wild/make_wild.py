@@ -2,7 +2,12 @@
 """Writes the small tables of tests/data/wild byte by byte, after the public
 descriptions of the dBase, FoxPro and Visual FoxPro file layouts. Each table
 shows one kind of real-world file the table engine must read (or refuse with a
-reason). Run from this folder: python3 make_wild.py"""
+reason). Run from this folder: python3 make_wild.py
+
+binary_oddtag.cdx is not made here: it is the index dbftool builds with
+  dbftool index binary.dbf "binary_oddtag.cdx;ID;ORDERID;;;" "binary_oddtag.cdx;ODD;STR(ORDERID);;;"
+with "STR(ORDERID)" then replaced by "XYZ(ORDERID)", a function this program
+does not have."""
 import struct
 
 VFP = (0x30, 0x31, 0x32)

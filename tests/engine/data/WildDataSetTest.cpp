@@ -94,3 +94,73 @@ TEST_F(WildDataSetTest, BinaryFieldTypesFilterSeekAndRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces the one occurrence of from by to (same length) in a file.
+void PatchFile(const std::string& path, const std::string& from, const std::string& to) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_EQ(bytes.find(from, at + 1), std::string::npos) << from;
+    ASSERT_EQ(from.size(), to.size());
+    bytes.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A tag whose expression does not compile here is set aside with a message
+// naming it, its expression and the reason; the file's other tags work.
+TEST_F(WildDataSetTest, UncompilableTagLeavesTheOtherTagsWorking) {
+    struct Case {
+        const char* key;
+        const char* patched;
+        bool database;  // the table belongs to a database container
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"STR(ORDERID)", "XYZ(ORDERID)", false, "there is no function XYZ"},
+        {"ORDERID+RATE", "CUSTOMERNUMB", false, "the table has no field CUSTOMERNUMB"},
+        {"ORDERID+RATE", "CUSTOMERNUMB", true,
+         "the table has no field CUSTOMERNUMB; the table belongs to a database container, "
+         "which keeps its long field names and which this program does not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patched);
+        const std::string table = CopyFixture("wild/binary.dbf");
+        std::filesystem::remove(Path("binary.cdx"));
+        {
+            TDbfDataSet ds;
+            OpenOn(ds, "binary.dbf");
+            ds.AddIndexTag("binary.cdx", "ID", false, true, "", "ORDERID");
+            ds.AddIndexTag("binary.cdx", "ODD", false, true, "", c.key);
+        }
+        PatchFile(Path("binary.cdx"), c.key, c.patched);
+        if (c.database) {
+            std::string bytes = ReadBytes(table);
+            bytes[28] = static_cast<char>(bytes[28] | 0x04);
+            std::ofstream(table, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const std::string message = std::string("Index tag ODD (key ") + c.patched +
+                                    ") cannot be used: " + c.reason;
+        TDbfDataSet ds;
+        OpenOn(ds, "binary.dbf", {"binary.cdx"}, "ID");
+        EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 3, 1}));
+        EXPECT_TRUE(ds.SeekKey("3", true, false));
+        EXPECT_EQ(ds.RecNo(), 3);
+        EXPECT_EQ(MessageOf([&] { ds.SetIndexName("ODD"); }), message);
+        // Writes would leave the tag behind: they are refused with the message.
+        ds.SetIndexName("ID");
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("ORDERID").SetAsInteger(11);
+        EXPECT_EQ(MessageOf([&] { ds.Post(); }), message);
+        ds.Cancel();
+        EXPECT_EQ(ds.FieldByName("ORDERID").AsFloat(), -5);
+        ds.Close();
+        std::filesystem::remove(table);
+    }
+}
+
+}  // namespace
