@@ -285,6 +285,10 @@ enum class TKind { Text, Number, Logical, Null };
 // One field's value as text, and whether it is a number or logical (JSON).
 std::string FieldText(TDbfRecordView& r, const TDbfField& f, int i, bool translate, TKind& kind) {
     kind = TKind::Text;
+    if (f.nullBit >= 0 && r.FieldIsNull(i)) {
+        kind = TKind::Null;
+        return "";
+    }
     switch (f.type) {
         case 'C':
         case 'M':
@@ -326,7 +330,11 @@ class TRecordPrinter {
 public:
     TRecordPrinter(TDbfRecordFile& file, const TOptions& o) : file_(file), o_(o) {
         if (o.fields.empty()) {
-            for (int i = 0; i < file.FieldCount(); ++i) columns_.push_back(i);
+            // Hidden system fields (Visual FoxPro's null flags) are not shown.
+            for (int i = 0; i < file.FieldCount(); ++i) {
+                if ((file.Field(i).flags & TDbfField::kFieldSystem) == 0 || file.Field(i).type != '0')
+                    columns_.push_back(i);
+            }
         } else {
             size_t pos = 0;
             while (pos <= o.fields.size()) {

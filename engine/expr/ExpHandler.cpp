@@ -90,21 +90,15 @@ void ToKey(const TExpValue& v, TKeyVariant& key) {
     key.number = 0;
     key.date = 0;
     key.boolean = false;
+    key.nullFlag = -1;
     switch (v.type) {
         case TExpType::Text:
             key.kind = TKeyVariant::Kind::Text;
             key.text.assign(v.text);
             break;
         case TExpType::Number:
-            key.kind = TKeyVariant::Kind::Number;
-            key.number = v.number;
-            break;
-        case TExpType::Integer:
-            key.kind = TKeyVariant::Kind::Integer;
-            key.number = v.number;
-            break;
         case TExpType::DateTime:
-            key.kind = TKeyVariant::Kind::DateTime;
+            key.kind = TKeyVariant::Kind::Number;
             key.number = v.number;
             break;
         case TExpType::Date:

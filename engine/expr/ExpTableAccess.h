@@ -44,6 +44,10 @@ public:
     // T: the date-time as a Julian day number with the time as its fraction;
     // 0 for an empty date-time.
     virtual double FieldDateTime(int /*index*/) const { return 0; }
+    // Visual FoxPro's nullable fields: whether the field may hold null, and
+    // whether it does in this record.
+    virtual bool FieldNullable(int /*index*/) const { return false; }
+    virtual bool FieldIsNull(int /*index*/) const { return false; }
 
     virtual int RecNo() const = 0;
     virtual bool Deleted() const = 0;

@@ -20,7 +20,6 @@ TExpValue TExpTableField::Evaluate(TExpContext& context, std::string& buffer) {
         case 'L':
             return TExpValue::Boolean(record->FieldLogical(index_));
         case 'I':
-            return TExpValue::Numeric(record->FieldNumber(index_), TExpType::Integer);
         case 'Y':
         case 'O':
             return TExpValue::Numeric(record->FieldNumber(index_));

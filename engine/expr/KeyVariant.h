@@ -1,9 +1,10 @@
 #pragma once
 // The value of an index key expression as the index layer receives it: the
-// expression handler's key form stores Text as text, Number as a double,
-// Integer (a Visual FoxPro integer field) and DateTime (a day number with the
-// time as fraction) as a double of their own kind, Date as a day number and
-// Boolean as a boolean; any other result type gives an empty key.
+// expression handler's key form stores Text as text, Number and DateTime as a
+// double, Date as a day number and Boolean as a boolean; any other result
+// type gives an empty key. The index layer marks the key of a Visual FoxPro
+// integer or date-time field alone as Integer or DateTime, which FoxPro keys
+// in forms of their own.
 
 #include <cstdint>
 #include <string>
@@ -16,4 +17,7 @@ struct TKeyVariant {
     double number = 0;    // Kind::Number, Integer and DateTime
     int32_t date = 0;     // Kind::Date: Julian day number, 0 = empty
     bool boolean = false; // Kind::Boolean
+    // Keys of a nullable field in Visual FoxPro tags begin with a flag byte:
+    // -1 no flag, 0 the field is null, 1 it holds a value.
+    int nullFlag = -1;
 };

@@ -437,7 +437,7 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
 
 void TCdxFile::Reindex(TIndexRecordSource& source) {
     for (auto& tag : tags_) {
-        if (!tag->Usable()) throw EDbfError(tag->Unusable());
+        if (!tag->Usable()) throw EDbfExpression(tag->Unusable());
         if (!tag->Expression()) {
             throw std::logic_error("Reindex of an index file opened without expressions");
         }

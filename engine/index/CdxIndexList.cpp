@@ -154,7 +154,7 @@ void TCdxIndexList::RecordWriting(int recNo) {
     // A tag that cannot be kept up to date refuses the write before it starts.
     for (auto& file : files_) {
         for (int t = 0; t < file->TagCount(); ++t) {
-            if (!file->Tag(t).Usable()) throw EDbfError(file->Tag(t).Unusable());
+            if (!file->Tag(t).Usable()) throw EDbfExpression(file->Tag(t).Unusable());
         }
     }
     for (auto& mark : marks_) mark->Writing(static_cast<uint32_t>(recNo));

@@ -125,6 +125,14 @@ std::string_view TrimBlanks(std::string_view text) {
 }  // namespace
 
 void CdxEncodeKey(const TKeyVariant& value, char keyType, int keyLength, std::string& out) {
+    if (value.nullFlag >= 0 && keyLength > 1) {
+        TKeyVariant plain = value;
+        plain.nullFlag = -1;
+        if (value.nullFlag == 0) plain.kind = TKeyVariant::Kind::Empty;
+        CdxEncodeKey(plain, keyType, keyLength - 1, out);
+        out.insert(out.begin(), value.nullFlag == 0 ? kCdxNull : kCdxNotNull);
+        return;
+    }
     keyType = CdxStoredKeyType(keyType);
     switch (value.kind) {
         case TKeyVariant::Kind::Empty:

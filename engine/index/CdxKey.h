@@ -54,7 +54,11 @@ double CdxDecodeBinaryKey(const char* key, char keyType);
 // given key type: text is cut or blank-padded, an empty value gives pad
 // bytes. "Variant types mismatch for compare" when the value's kind does not
 // belong to the key type.
+// A value with a null flag takes one byte more: 0x80 before the key of a
+// value, 0x00 before pad bytes for null.
 void CdxEncodeKey(const TKeyVariant& value, char keyType, int keyLength, std::string& out);
+constexpr char kCdxNotNull = static_cast<char>(0x80);
+constexpr char kCdxNull = 0x00;
 
 // A search key (seek, key range) made from the dataset's text: for 'C' the
 // text without trailing blanks, cut to the key length (it may be shorter

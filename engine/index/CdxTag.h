@@ -39,6 +39,9 @@ public:
     // FOR expression does not compile against the table), naming the tag and
     // its expression. Such a tag is listed but not read, written or rebuilt.
     const std::string& Unusable() const { return unusable_; }
+    // A search key (seek, key range) from the caller's stored text, with the
+    // null flag of a value when the tag's keys carry one.
+    std::string SearchKey(std::string_view text) const;
     bool Usable() const { return unusable_.empty(); }
     char KeyType() const { return keyType_; }  // 'C', 'N', 'D', 'I' or 'T'
     int KeyLength() const { return keyLength_; }

@@ -17,11 +17,13 @@ public:
                            const std::string& keyExpression, const std::string& forExpression)
         : table_(table), key_(&link, keyExpression) {
         if (!forExpression.empty()) for_ = std::make_unique<TExpHandler>(&link, forExpression);
+        FindKeyField(keyExpression);
         FixShape();
     }
 
     char KeyType() const override { return type_; }
     int KeyLength() const override { return length_; }
+    bool NullFlag() const override { return nullField_ >= 0; }
     bool HasFor() const override { return for_ != nullptr; }
 
     bool ForResult(std::string_view record, int recNo) override {
@@ -33,6 +35,9 @@ public:
     void Key(std::string_view record, int recNo, TKeyVariant& key) override {
         TDbfRecordView view = ViewOf(record, recNo);
         key_.EvaluateKey(view, key);
+        if (fieldKind_ != TKeyVariant::Kind::Empty && key.kind == TKeyVariant::Kind::Number)
+            key.kind = fieldKind_;
+        if (nullField_ >= 0) key.nullFlag = view.FieldIsNull(nullField_) ? 0 : 1;
     }
 
 private:
@@ -41,6 +46,20 @@ private:
         TDbfRecordView view(table_, const_cast<char*>(record.data()));
         view.SetRecNo(recNo);
         return view;
+    }
+
+    // A key that is one field alone keys as FoxPro does: a nullable field
+    // with a null flag, an integer or date-time field in its own form.
+    void FindKeyField(const std::string& keyExpression) {
+        std::string_view name = keyExpression;
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        const int index = table_.FindField(name);
+        if (index < 0) return;
+        const TDbfField& field = table_.Field(index);
+        if (field.nullBit >= 0) nullField_ = index;
+        if (field.binary && field.type == 'I') fieldKind_ = TKeyVariant::Kind::Integer;
+        if (field.binary && field.type == 'T') fieldKind_ = TKeyVariant::Kind::DateTime;
     }
 
     void FixShape() {
@@ -89,6 +108,7 @@ private:
                 length_ = 10;
                 break;
         }
+        if (nullField_ >= 0) ++length_;
     }
 
     TDbfRecordFile& table_;
@@ -96,6 +116,8 @@ private:
     std::unique_ptr<TExpHandler> for_;
     char type_ = 'C';
     int length_ = 10;
+    int nullField_ = -1;
+    TKeyVariant::Kind fieldKind_ = TKeyVariant::Kind::Empty;
 };
 
 }  // namespace

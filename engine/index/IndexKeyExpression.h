@@ -25,6 +25,10 @@ public:
     // 'T' 8; 'I' 4; 'L' 1.
     virtual int KeyLength() const = 0;
 
+    // True when keys begin with a null flag byte (a nullable field of a
+    // Visual FoxPro table); KeyLength() then counts it.
+    virtual bool NullFlag() const { return false; }
+
     virtual bool HasFor() const = 0;
     // The FOR expression's result for the record; true when there is none.
     virtual bool ForResult(std::string_view record, int recNo) = 0;

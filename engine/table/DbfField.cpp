@@ -34,6 +34,8 @@ bool TDbfField::DecodeDescriptor(std::string_view src, TDbfField& out) {
         out.decimals = p[17];
     }
     out.binary = false;
+    out.flags = p[18];
+    out.nullBit = -1;
     return true;
 }
 

@@ -259,6 +259,23 @@ void TDbfRecordFile::ReadDescriptors() {
         }
         Refuse("field " + name + " has type " + type + ", which this program does not read");
     }
+    // Visual FoxPro keeps one bit per nullable field, in field order, in the
+    // hidden null-flags field (type '0').
+    nullFlagsField_ = -1;
+    if (visualFox) {
+        int bit = 0;
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            TDbfField& field = fields_[i];
+            if (field.type == '0') {
+                nullFlagsField_ = static_cast<int>(i);
+            } else if ((field.flags & TDbfField::kFieldNullable) != 0) {
+                field.nullBit = bit++;
+            }
+        }
+        if (nullFlagsField_ < 0) {
+            for (TDbfField& field : fields_) field.nullBit = -1;
+        }
+    }
     // Every field must lie inside the record.
     if (fields_.empty()) Refuse("no field descriptors");
     if (position > header_.recordLength) {
@@ -308,6 +325,16 @@ int TDbfRecordFile::FindField(std::string_view name) const {
         if (SameFieldName(fields_[i].name, name)) return static_cast<int>(i);
     }
     return -1;
+}
+
+bool TDbfRecordFile::FieldIsNull(int index, const char* record) const {
+    const TDbfField& field = fields_[static_cast<size_t>(index)];
+    if (field.nullBit < 0 || nullFlagsField_ < 0) return false;
+    const TDbfField& flags = fields_[static_cast<size_t>(nullFlagsField_)];
+    const int byte = field.nullBit / 8;
+    if (byte >= flags.width) return false;
+    const auto bits = static_cast<unsigned char>(record[flags.position + byte]);
+    return (bits >> (field.nullBit % 8) & 1) != 0;
 }
 
 bool TDbfRecordFile::HasMemoFields() const {

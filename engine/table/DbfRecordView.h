@@ -63,6 +63,8 @@ public:
     std::string FieldMemo(int index) const override { return GetMemo(index); }
     bool FieldBinary(int index) const override;
     double FieldDateTime(int index) const override;
+    bool FieldNullable(int index) const override;
+    bool FieldIsNull(int index) const override;
     int RecNo() const override;
     bool Deleted() const override { return record_[0] == '*'; }
     bool Bof() const override;

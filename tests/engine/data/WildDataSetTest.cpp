@@ -164,3 +164,48 @@ TEST_F(WildDataSetTest, UncompilableTagLeavesTheOtherTagsWorking) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys of a nullable field begin with FoxPro's flag byte: 0x80 before a
+// value, 0x00 for null, which sorts first.
+TEST_F(WildDataSetTest, NullableFieldTagsCarryTheNullFlag) {
+    CopyFixture("wild/nullable.dbf");
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "nullable.dbf");
+        ds.AddIndexTag("nullable.cdx", "NAME", false, true, "", "NAME");
+    }
+    const std::string cdx = ReadBytes(Path("nullable.cdx"));
+    EXPECT_NE(cdx.find(std::string("\x80") + "Anna"), std::string::npos);
+    TDbfDataSet ds;
+    OpenOn(ds, "nullable.dbf", {"nullable.cdx"}, "NAME");
+    EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 1, 3}));
+    struct Seek {
+        const char* key;
+        bool exact;
+        int recNo;  // 0: not found
+    };
+    const Seek seeks[] = {{"Anna", true, 1}, {"Bor", false, 3}, {"Bor", true, 0}, {"Zed", false, 0}};
+    for (const Seek& s : seeks) {
+        SCOPED_TRACE(s.key);
+        const bool found = ds.SeekKey(s.key, s.exact, false);
+        EXPECT_EQ(found, s.recNo != 0);
+        if (found) {
+            EXPECT_EQ(ds.RecNo(), s.recNo);
+        }
+    }
+    ds.SetKeyRange("A", "Azz");
+    EXPECT_EQ(VisibleRecNos(ds), std::vector<int>{1});
+    ds.SetKeyRange("", "");
+    // A value written into the null record moves its key behind the flag byte.
+    ds.First();
+    ASSERT_EQ(ds.RecNo(), 2);
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString("Ada");
+    ds.Post();
+    EXPECT_TRUE(ds.SeekKey("Anna", true, false));
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+}  // namespace
