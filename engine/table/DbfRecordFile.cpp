@@ -152,7 +152,10 @@ namespace {
 
 // Type letters whose values the engine reads. '0' is Visual FoxPro's hidden
 // null-flags field. Variable-length (V, Q, W) and dBase 7 types are not read.
+// Older tables may carry other letters (FoxPro 2's P picture fields), whose
+// bytes are read as they stand; a type byte that is no letter is garbage.
 bool IsKnownFieldType(char type, bool visualFox) {
+    if (!visualFox) return (type >= 'A' && type <= 'Z') || (type >= 'a' && type <= 'z');
     switch (type) {
         case 'C':
         case 'N':
@@ -166,8 +169,9 @@ bool IsKnownFieldType(char type, bool visualFox) {
         case 'I':
         case 'Y':
         case 'T':
+        case 'P':
         case '0':
-            return visualFox;
+            return true;
         default:
             return false;
     }

@@ -144,3 +144,22 @@ TEST_F(WildTableTest, GeneralFieldsReadTheirObjectBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Letters the engine does not decode (FoxPro 2's P picture field) read as
+// their bytes in older tables; only a type byte that is no letter is refused.
+TEST_F(WildTableTest, OtherTypeLettersOfOlderTablesReadAsBytes) {
+    const std::string path = Copy("numeric_empty.dbf");
+    std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes[32 * 3 + 11], 'N');  // CNT
+    bytes[32 * 3 + 11] = 'P';
+    WriteFileBytes(path, bytes);
+    TDbfRecordFile t;
+    t.Open(path, true, false);
+    ASSERT_TRUE(t.Go(2));
+    EXPECT_EQ(t.Field(2).type, 'P');
+    EXPECT_EQ(t.Current().GetRaw(2), "    3");
+}
+
+}  // namespace
