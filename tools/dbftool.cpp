@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -279,17 +280,27 @@ std::string CsvField(const std::string& text) {
     return out + "\"";
 }
 
-enum class TKind { Text, Number, Logical };
+enum class TKind { Text, Number, Logical, Null };
 
 // One field's value as text, and whether it is a number or logical (JSON).
 std::string FieldText(TDbfRecordView& r, const TDbfField& f, int i, bool translate, TKind& kind) {
     kind = TKind::Text;
+    if (f.nullBit >= 0 && r.FieldIsNull(i)) {
+        kind = TKind::Null;
+        return "";
+    }
     switch (f.type) {
         case 'C':
         case 'M':
             return StoredToUtf8(r.GetFormatted(i), translate);
         case 'N':
         case 'F':
+            // A field without digits ("   .   ", "*****") is an empty value.
+            if (IsDigitlessNumberText(r.GetRaw(i))) {
+                kind = TKind::Null;
+                return "";
+            }
+            [[fallthrough]];
         case 'I':
         case 'Y':
             kind = TKind::Number;
@@ -319,7 +330,11 @@ class TRecordPrinter {
 public:
     TRecordPrinter(TDbfRecordFile& file, const TOptions& o) : file_(file), o_(o) {
         if (o.fields.empty()) {
-            for (int i = 0; i < file.FieldCount(); ++i) columns_.push_back(i);
+            // Hidden system fields (Visual FoxPro's null flags) are not shown.
+            for (int i = 0; i < file.FieldCount(); ++i) {
+                if ((file.Field(i).flags & TDbfField::kFieldSystem) == 0 || file.Field(i).type != '0')
+                    columns_.push_back(i);
+            }
         } else {
             size_t pos = 0;
             while (pos <= o.fields.size()) {
@@ -327,7 +342,7 @@ public:
                 if (end == std::string::npos) end = o.fields.size();
                 const std::string name = o.fields.substr(pos, end - pos);
                 if (!name.empty()) {
-                    const int index = file.FindField(name);
+                    const int index = file.FindField(Utf8ToStored(name, o.translate));
                     if (index < 0) throw TUsageError("no field " + name);
                     columns_.push_back(index);
                 }
@@ -341,7 +356,7 @@ public:
         std::string line = o_.recno ? "RECNO,DELETED" : "";
         for (int i : columns_) {
             if (!line.empty()) line += ",";
-            line += CsvField(StoredToUtf8(file_.Field(i).name, false));
+            line += CsvField(StoredToUtf8(file_.Field(i).name, o_.translate));
         }
         std::cout << line << "\n";
     }
@@ -366,10 +381,10 @@ public:
                 const TDbfField& f = file_.Field(i);
                 if (!first) line += ", ";
                 first = false;
-                line += JsonString(StoredToUtf8(f.name, false)) + ": ";
+                line += JsonString(StoredToUtf8(f.name, o_.translate)) + ": ";
                 TKind kind;
                 const std::string text = FieldText(r, f, i, o_.translate, kind);
-                line += kind == TKind::Text ? JsonString(text) : text;
+                line += kind == TKind::Text ? JsonString(text) : kind == TKind::Null ? "null" : text;
             }
             line += "}}";
         }
@@ -423,7 +438,7 @@ int Append(const TOptions& o) {
         const std::string& pair = o.rest[i];
         const size_t eq = pair.find('=');
         if (eq == std::string::npos) throw TUsageError("expected NAME=VALUE: " + pair);
-        const int index = r.FieldIndex(pair.substr(0, eq));
+        const int index = r.FieldIndex(Utf8ToStored(pair.substr(0, eq), o.translate));
         const std::string value = pair.substr(eq + 1);
         const char type = t.Field(index).type;
         if (type == 'C' || type == 'M') {
@@ -580,7 +595,7 @@ int Info(const TOptions& o) {
               << "\nfile size " << fs::file_size(t.FileName(), ec) << "\n";
     if (t.HasMemoFields()) std::cout << "memo file " << t.MemoFileName() << "\n";
     for (const TDbfField& f : t.Fields()) {
-        std::cout << f.ordinal << " " << f.name << " " << f.type << " " << f.width << " "
+        std::cout << f.ordinal << " " << StoredToUtf8(f.name, o.translate) << " " << f.type << " " << f.width << " "
                   << f.decimals << " @" << f.position << "\n";
     }
     for (const std::string& file : IndexFilesOf(t.FileName(), o)) {
@@ -591,6 +606,10 @@ int Info(const TOptions& o) {
         std::cout << "index " << cdx.FileName() << "\n";
         for (int k = 0; k < cdx.TagCount(); ++k) {
             TCdxTag& tag = cdx.Tag(k);
+            if (!tag.Usable()) {
+                std::cout << "tag " << tag.Name() << " unusable: " << tag.Unusable() << "\n";
+                continue;
+            }
             std::cout << "tag " << tag.Name() << " " << tag.KeyType() << " " << tag.KeyLength()
                       << (tag.Unique() ? " unique" : "") << (tag.Descending() ? " descending" : "")
                       << " keys " << tag.KeyCount() << " key " << tag.KeyExpression();
@@ -619,7 +638,12 @@ int Check(const TOptions& o) {
     if (body < 0) problem("table: file shorter than its header");
     if (rest > 1)
         problem("table: " + std::to_string(rest) + " bytes of a partial record at the end");
-    if (t.Header().recordCount != static_cast<uint32_t>(t.RecordCount())) {
+    if (t.Header().recordCount > static_cast<uint32_t>(t.RecordCount())) {
+        // Records the header counts are not in the file: data was lost.
+        problem("table: the header says " + std::to_string(t.Header().recordCount) +
+                " records, the file holds " + std::to_string(t.RecordCount()) +
+                ": the file is cut short");
+    } else if (t.Header().recordCount != static_cast<uint32_t>(t.RecordCount())) {
         notes.push_back("table: the header says " + std::to_string(t.Header().recordCount) +
                         " records, the file size " + std::to_string(t.RecordCount()));
     }
@@ -644,12 +668,20 @@ int Check(const TOptions& o) {
         TDbfRecordView view(t, const_cast<char*>(record.data()));
         for (int i = 0; i < t.FieldCount(); ++i) {
             const TDbfField& f = t.Field(i);
-            const std::string field = where + " field " + f.name;
+            const std::string field = where + " field " + StoredToUtf8(f.name, o.translate);
             try {
                 switch (f.type) {
                     case 'N':
                     case 'F':
-                        view.GetNumber(i);
+                        if (IsDigitlessNumberText(view.GetRaw(i))) {
+                            if (notes.size() < 200) {
+                                notes.push_back(field + ": no digits '" +
+                                                std::string(TrimBlanks(view.GetRaw(i))) +
+                                                "', read as empty");
+                            }
+                        } else {
+                            view.GetNumber(i);
+                        }
                         break;
                     case 'D': {
                         const std::string_view raw = TrimBlanks(view.GetRaw(i));
@@ -692,7 +724,11 @@ int Check(const TOptions& o) {
         }
         for (int k = 0; k < cdx.TagCount(); ++k) {
             ++tags;
-            for (const std::string& p : CheckCdxTag(cdx.Tag(k), &h.Source(), 20)) {
+            // A tag we cannot compile is checked as a tree only.
+            const bool usable = cdx.Tag(k).Usable();
+            if (!usable) notes.push_back(cdx.Tag(k).Unusable() + "; its keys are not checked");
+            for (const std::string& p :
+                 CheckCdxTag(cdx.Tag(k), usable ? &h.Source() : nullptr, 20)) {
                 problem("tag " + cdx.Tag(k).Name() + ": " + p);
             }
         }
@@ -716,9 +752,18 @@ std::string ValueText(const TExpValue& v, bool translate) {
         case TExpType::Date:
             if (v.number == 0 || v.number == kExpNoDate) return "";
             return TDbfDate::ToDtos(static_cast<int32_t>(v.number));
+        case TExpType::DateTime: {
+            // A day number with the time as fraction: "yyyymmdd hh:mm:ss".
+            if (v.number == 0) return "";
+            const double day = std::floor(v.number);
+            const auto seconds = static_cast<int>(std::lround((v.number - day) * 86400.0));
+            char time[16];
+            std::snprintf(time, sizeof time, " %02d:%02d:%02d", seconds / 3600 % 24,
+                          seconds / 60 % 60, seconds % 60);
+            return TDbfDate::ToDtos(static_cast<int32_t>(day)) + time;
+        }
         case TExpType::Number:
         case TExpType::Integer:
-        case TExpType::DateTime:
             // 15 significant digits, as the program shows numbers.
             return FormatFloat("", v.number);
         default:
@@ -806,6 +851,11 @@ int main(int argc, char** argv) {
         std::cerr << "dbftool " << command << ": " << e.what() << "\n";
         if (help != HelpTexts().end()) std::cerr << help->second;
         return kExitUsage;
+    } catch (const EDbfInvalidHeader& e) {
+        // The engine's refusal, then what is wrong with the file.
+        std::cerr << "dbftool " << command << ": " << e.what() << "\n"
+                  << "dbftool " << command << ": reason: " << e.Reason() << "\n";
+        return kExitError;
     } catch (const std::exception& e) {
         std::cerr << "dbftool " << command << ": " << e.what() << "\n";
         return kExitError;

@@ -17,6 +17,19 @@ public:
     using Exception::Exception;
 };
 
+// A table file whose header or field descriptors the engine cannot read. The
+// message is the engine's fixed refusal; Reason() says what is wrong with the
+// file, for tools that show it to whoever can fix the file.
+class EDbfInvalidHeader : public EDbfError {
+public:
+    EDbfInvalidHeader(const std::string& message, std::string reason)
+        : EDbfError(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 // Wrong, missing or superfluous table password.
 class EDbfEncryption : public EDbfError {
 public:
@@ -27,6 +40,21 @@ public:
 class EDbfExpression : public EDbfError {
 public:
     using EDbfError::EDbfError;
+};
+
+// A name in an expression that is neither a function, a field nor a
+// variable. The message is the expression language's; Name() and Call() tell
+// callers that explain the failure what was looked for.
+class EDbfUnknownName : public EDbfExpression {
+public:
+    EDbfUnknownName(const std::string& message, std::string name, bool call)
+        : EDbfExpression(message), name_(std::move(name)), call_(call) {}
+    const std::string& Name() const { return name_; }
+    bool Call() const { return call_; }  // a function call, not a field or variable
+
+private:
+    std::string name_;
+    bool call_;
 };
 
 // Errors the dataset cursor reports in the data-access framework's name

@@ -319,7 +319,8 @@ void TDbfDataSet::InternalInitFieldDefs(std::vector<TFieldDef>& defs) {
     types_.clear();
     for (const TDbfField& field : file.Fields()) {
         TFieldDef def;
-        def.name = StoredToUtf8(field.name, false);
+        // Field names are stored in the table's code page, like its text.
+        def.name = StoredToUtf8(field.name, translateASCII_);
         switch (field.type) {
             case 'C':
                 def.dataType = ftString;

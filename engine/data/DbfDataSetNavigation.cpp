@@ -179,7 +179,7 @@ bool TDbfDataSet::SeekKey(const std::string& key, bool exact, bool nearPos) {
     BeginOperation();
     TCdxTag* tag = handler_->ActiveTag();
     if (tag == nullptr) throw EDatabaseError("No index is assigned for Find operation");
-    const std::string search = CdxSearchKey(ToStored(key), tag->KeyType(), tag->KeyLength());
+    const std::string search = tag->SearchKey(ToStored(key));
     int recNo = 0;
     const bool found = handler_->Seek(search, exact, nearPos, recNo);
     if (recNo > 0) {
@@ -197,8 +197,7 @@ void TDbfDataSet::SetKeyRange(const std::string& low, const std::string& high) {
     if (low.empty() && high.empty()) {
         handler_->ClearRange();
     } else {
-        handler_->SetRange(CdxSearchKey(ToStored(low), tag->KeyType(), tag->KeyLength()),
-                           CdxSearchKey(ToStored(high), tag->KeyType(), tag->KeyLength()), false);
+        handler_->SetRange(tag->SearchKey(ToStored(low)), tag->SearchKey(ToStored(high)), false);
     }
     First();
 }
@@ -243,6 +242,8 @@ void TDbfDataSet::ApplyMasterRange() {
         }
     }
     std::string key = handler_->RecordKey(*tag, scratch.data(), 0);
+    // A null flag byte leads the key of a nullable field.
+    if (tag->Expression() && tag->Expression()->NullFlag()) ++width;
     if (allStrings && tag->KeyType() == 'C' && width < key.size()) key.resize(width);
     const bool prefix = key.size() < static_cast<size_t>(tag->KeyLength());
     handler_->SetRange(key, key, prefix);
@@ -332,7 +333,8 @@ int TDbfDataSet::FindRecord(const std::string& keyFields, const std::vector<TFie
             TCdxFile& index = handler_->Indexes().File(f);
             for (int t = 0; t < index.TagCount(); ++t) {
                 TCdxTag& tag = index.Tag(t);
-                if (&tag != handler_->ActiveTag() && !tag.HasFor()) candidates.push_back(&tag);
+                if (&tag != handler_->ActiveTag() && !tag.HasFor() && tag.Usable())
+                    candidates.push_back(&tag);
             }
         }
         for (TCdxTag* tag : candidates) {

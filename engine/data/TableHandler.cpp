@@ -100,6 +100,7 @@ void TTableHandler::SelectTag(std::string_view name) {
         first == std::string_view::npos ? std::string_view() : name.substr(first);
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     TCdxTag* tag = trimmed.empty() ? nullptr : &indexes_->FindTag(trimmed);
+    if (tag && !tag->Usable()) throw EDbfExpression(tag->Unusable());
     if (active_ && active_ != tag) active_->ClearKeyRange();
     active_ = tag;
     emptyRange_ = false;

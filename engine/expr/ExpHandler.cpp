@@ -90,6 +90,7 @@ void ToKey(const TExpValue& v, TKeyVariant& key) {
     key.number = 0;
     key.date = 0;
     key.boolean = false;
+    key.nullFlag = -1;
     switch (v.type) {
         case TExpType::Text:
             key.kind = TKeyVariant::Kind::Text;

@@ -18,8 +18,9 @@ inline bool ExpIsLetter(char c) {
 inline bool ExpIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
+// Bytes above 127 are letters of the table's code page (Cyrillic field names).
 inline bool ExpIsIdentStart(char c) {
-    return ExpIsLetter(c) || c == '_';
+    return ExpIsLetter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 inline bool ExpIsIdentChar(char c) {
     return ExpIsIdentStart(c) || ExpIsDigit(c);

@@ -214,7 +214,10 @@ std::unique_ptr<TExpNode> TExpParser::Reference(std::string_view text, size_t& p
         variable = std::move(found);
         if (variable) break;
     }
-    if (!variable) throw EDbfExpression(FormatMessage("There is no function for %s", name.c_str()));
+    if (!variable) {
+        throw EDbfUnknownName(FormatMessage("There is no function for %s", name.c_str()), name,
+                              false);
+    }
 
     info_->maxWidth = std::max(info_->maxWidth, variable->Width());
     info_->maxDecimals = std::max(info_->maxDecimals, variable->Decimals());
@@ -234,7 +237,8 @@ std::unique_ptr<TExpNode> TExpParser::Call(std::string_view text, size_t& pos,
     std::shared_ptr<TUserDefFunction> function = globals_.FindFunction(upper);
     if (!function && link_ != nullptr) function = link_->FindFunction(upper);
     if (!function)
-        throw EDbfExpression(FormatMessage("There is no function for %s", upper.c_str()));
+        throw EDbfUnknownName(FormatMessage("There is no function for %s", upper.c_str()), upper,
+                              true);
     std::vector<std::unique_ptr<TExpNode>> arguments;
     bool constant = function->Pure();
     for (std::string_view argument : ExpSplitArguments(text.substr(pos + 1, close - pos - 1))) {

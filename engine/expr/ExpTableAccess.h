@@ -38,6 +38,16 @@ public:
     virtual int32_t FieldDate(int index) const = 0;      // D
     virtual bool FieldLogical(int index) const = 0;      // L
     virtual std::string FieldMemo(int index) const = 0;  // M: the memo's stored bytes
+    // Visual FoxPro's binary encodings: true for the double B (a number, not
+    // a memo block), I, Y and T fields of such tables.
+    virtual bool FieldBinary(int /*index*/) const { return false; }
+    // T: the date-time as a Julian day number with the time as its fraction;
+    // 0 for an empty date-time.
+    virtual double FieldDateTime(int /*index*/) const { return 0; }
+    // Visual FoxPro's nullable fields: whether the field may hold null, and
+    // whether it does in this record.
+    virtual bool FieldNullable(int /*index*/) const { return false; }
+    virtual bool FieldIsNull(int /*index*/) const { return false; }
 
     virtual int RecNo() const = 0;
     virtual bool Deleted() const = 0;

@@ -19,6 +19,12 @@ TExpValue TExpTableField::Evaluate(TExpContext& context, std::string& buffer) {
             return TExpValue::Numeric(record->FieldDate(index_), TExpType::Date);
         case 'L':
             return TExpValue::Boolean(record->FieldLogical(index_));
+        case 'I':
+        case 'Y':
+        case 'O':
+            return TExpValue::Numeric(record->FieldNumber(index_));
+        case 'T':
+            return TExpValue::Numeric(record->FieldDateTime(index_), TExpType::DateTime);
         case 'M': {
             buffer = record->FieldMemo(index_);
             context.Charge(buffer.size());

@@ -2,7 +2,10 @@
 // A table field as an expression variable: reads the field of the record the
 // evaluation runs against. C yields its bytes untrimmed (Text), D its day
 // number (Date, 0 when blank), N and F their number (Number), L its logical
-// (Boolean), M the memo text (Text); other types their raw bytes (Memo).
+// (Boolean), M the memo text (Text); the binary types of Visual FoxPro: I, Y
+// and the double B (type 'O' here) their number (Number),
+// T its day number with the time as fraction (DateTime, 0 when blank); other
+// types their raw bytes (Memo).
 
 #include "engine/expr/ExpUserDefFieldVar.h"
 

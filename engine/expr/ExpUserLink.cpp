@@ -13,8 +13,14 @@ TExpUserLink::TExpUserLink(const TExpTableAccess* table) : table_(table) {
         const std::string field = ExpNormalName(table_->FieldName(i));
         std::string names = field;
         if (!tableName.empty()) names += ";" + tableName + "." + field;
-        AddVariable(std::make_shared<TExpTableField>(
-            names, i, table_->FieldType(i), table_->FieldWidth(i), table_->FieldDecimals(i)));
+        // A binary B field is a double; 'O' tells it from a memo block.
+        // I, Y and T are values only in their binary encodings; otherwise
+        // they stay raw bytes.
+        char type = table_->FieldType(i);
+        if (type == 'B' && table_->FieldBinary(i)) type = 'O';
+        if ((type == 'I' || type == 'Y' || type == 'T') && !table_->FieldBinary(i)) type = '?';
+        AddVariable(std::make_shared<TExpTableField>(names, i, type, table_->FieldWidth(i),
+                                                     table_->FieldDecimals(i)));
     }
     ExpAddTableFunctions(*this);
 }

@@ -31,6 +31,15 @@ std::string Printable(std::string_view key) {
     return out + "'";
 }
 
+// A key for the report: binary keys as the number they hold, text quoted.
+std::string KeyTextOf(std::string_view key, char keyType) {
+    const size_t width = keyType == 'I' ? 4 : 8;
+    if (keyType == 'C' || key.size() < width) return Printable(key);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", CdxDecodeBinaryKey(key.data(), keyType));
+    return text;
+}
+
 std::string Offset(uint32_t offset) {
     return offset == kCdxNoNode ? std::string("-1") : std::to_string(offset);
 }
@@ -155,14 +164,14 @@ private:
                 if (hasRef && (std::memcmp(refs[i].key.data(), node.Key(last),
                                            static_cast<size_t>(keyLength)) != 0 ||
                                refs[i].recNo != node.RecNo(last))) {
-                    Report(at + "parent entry " + Printable(refs[i].key) + "/" +
+                    Report(at + "parent entry " + KeyText(refs[i].key) + "/" +
                            std::to_string(refs[i].recNo) + " is not the last entry " +
-                           Printable(node.KeyView(last)) + "/" + std::to_string(node.RecNo(last)));
+                           KeyText(node.KeyView(last)) + "/" + std::to_string(node.RecNo(last)));
                 }
                 for (int e = 0; e < node.Count(); ++e) {
                     if (previousKey && CdxCompareEntry(previousKey, previousRecNo, node.Key(e),
                                                        node.RecNo(e), keyLength) >= 0) {
-                        Report(at + "entry " + Printable(node.KeyView(e)) + "/" +
+                        Report(at + "entry " + KeyText(node.KeyView(e)) + "/" +
                                std::to_string(node.RecNo(e)) + " out of order");
                     }
                     previousKey = node.Key(e);
@@ -193,14 +202,14 @@ private:
         for (size_t i = 0; i < entries_.size(); ++i) {
             const TRef& entry = entries_[i];
             if (entry.recNo < 1 || entry.recNo > static_cast<uint32_t>(count)) {
-                Report("entry " + Printable(entry.key) + " for record " +
+                Report("entry " + KeyText(entry.key) + " for record " +
                        std::to_string(entry.recNo) + " outside the table");
                 continue;
             }
             ++seen[entry.recNo];
             keys[entry.recNo] = &entry.key;
             if (tag_.Unique() && i > 0 && entries_[i - 1].key == entry.key) {
-                Report("key " + Printable(entry.key) + " twice in a unique tag");
+                Report("key " + KeyText(entry.key) + " twice in a unique tag");
             }
         }
         const int keyLength = tag_.KeyLength();
@@ -222,11 +231,13 @@ private:
             expression.Key(record, recNo, value);
             CdxEncodeKey(value, expression.KeyType(), keyLength, key);
             if (*keys[static_cast<size_t>(recNo)] != key) {
-                Report(at + "key " + Printable(*keys[static_cast<size_t>(recNo)]) +
-                       " in the tag, " + Printable(key) + " in the table");
+                Report(at + "key " + KeyText(*keys[static_cast<size_t>(recNo)]) +
+                       " in the tag, " + KeyText(key) + " in the table");
             }
         });
     }
+
+    std::string KeyText(std::string_view key) const { return KeyTextOf(key, tag_.KeyType()); }
 
     TCdxTag& tag_;
     size_t max_;

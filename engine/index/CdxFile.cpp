@@ -133,13 +133,23 @@ void TCdxFile::ReadDirectory(TIndexKeyCompiler* compiler) {
         if (!header.Decode(block, size_, nullptr)) Corrupted();
         std::unique_ptr<TIndexKeyExpression> expression;
         char keyType = 'C';
+        std::string unusable;
         if (compiler) {
-            expression = compiler->Compile(header.keyExpression, header.forExpression);
-            keyType = expression->KeyType();
+            // A tag whose expression we cannot compile is set aside; the
+            // other tags of the file stay in use.
+            try {
+                expression = compiler->Compile(header.keyExpression, header.forExpression);
+                keyType = expression->KeyType();
+            } catch (const EDbfError& e) {
+                unusable = "Index tag " + TrimKey(key) + " (key " + header.keyExpression +
+                           (header.forExpression.empty() ? "" : " for " + header.forExpression) +
+                           ") cannot be used: " + e.what();
+            }
         }
         auto tag = std::make_unique<TCdxTag>(*this, TrimKey(key), offset, header, keyType,
                                              std::move(expression));
         tag->directoryKey_ = key;
+        tag->unusable_ = std::move(unusable);
         tags_.push_back(std::move(tag));
     }
 }
@@ -427,6 +437,7 @@ TCdxTag& TCdxFile::AddTag(const std::string& tagName, const std::string& keyExpr
 
 void TCdxFile::Reindex(TIndexRecordSource& source) {
     for (auto& tag : tags_) {
+        if (!tag->Usable()) throw EDbfExpression(tag->Unusable());
         if (!tag->Expression()) {
             throw std::logic_error("Reindex of an index file opened without expressions");
         }

@@ -151,6 +151,12 @@ void TCdxIndexList::Reindex() {
 }
 
 void TCdxIndexList::RecordWriting(int recNo) {
+    // A tag that cannot be kept up to date refuses the write before it starts.
+    for (auto& file : files_) {
+        for (int t = 0; t < file->TagCount(); ++t) {
+            if (!file->Tag(t).Usable()) throw EDbfExpression(file->Tag(t).Unusable());
+        }
+    }
     for (auto& mark : marks_) mark->Writing(static_cast<uint32_t>(recNo));
 }
 
@@ -188,6 +194,7 @@ void TCdxIndexList::UpdateKeys(int recNo, const std::string_view* oldRecord,
     for (auto& file : files_) {
         for (int t = 0; t < file->TagCount(); ++t) {
             TCdxTag& tag = file->Tag(t);
+            if (!tag.Expression()) continue;
             TIndexKeyExpression& expression = *tag.Expression();
             TKeyChange change{&tag, false, false, {}, {}};
             if (oldRecord) {

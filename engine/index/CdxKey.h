@@ -6,9 +6,13 @@
 //   'N' the IEEE 754 double, big-endian, with the sign bit set for zero and
 //       positive values and every bit inverted for negative values, so that
 //       byte order is numeric order;
-//   'D' the Julian day number as a double, encoded as 'N' (blank date = 0).
+//   'D' the Julian day number as a double, encoded as 'N' (blank date = 0);
+//   'T' a date-time as FoxPro keys it: the day number with the time of day
+//       as fraction, encoded as 'N' (blank = 0);
+//   'I' a FoxPro integer field: four bytes, big-endian, with the sign bit
+//       inverted, so that byte order is numeric order.
 // Leaf nodes leave out trailing pad bytes: blanks for 'C', zero bytes for
-// 'N' and 'D'.
+// the binary types.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +25,15 @@ constexpr int kCdxMaxKeyLength = 240;
 // The key type under which a tag stores an expression's key type: 'L' keys
 // are character keys.
 inline char CdxStoredKeyType(char expressionKeyType) {
-    return expressionKeyType == 'N' || expressionKeyType == 'D' ? expressionKeyType : 'C';
+    switch (expressionKeyType) {
+        case 'N':
+        case 'D':
+        case 'I':
+        case 'T':
+            return expressionKeyType;
+        default:
+            return 'C';
+    }
 }
 
 inline char CdxPadByte(char keyType) {
@@ -31,18 +43,30 @@ inline char CdxPadByte(char keyType) {
 // Eight bytes for a number; -0 is stored as 0.
 void CdxEncodeNumber(double value, char* out);
 double CdxDecodeNumber(const char* key);
+// Four bytes for an integer key (the value rounded and held to 32 bits).
+void CdxEncodeInteger(double value, char* out);
+int32_t CdxDecodeInteger(const char* key);
+// A key of a binary key type ('N', 'D', 'T', 'I') as the number it holds;
+// REQUIRES: the key holds the type's full width (8 bytes, 4 for 'I').
+double CdxDecodeBinaryKey(const char* key, char keyType);
 
 // The key bytes (exactly keyLength) of an expression value for a tag of the
 // given key type: text is cut or blank-padded, an empty value gives pad
 // bytes. "Variant types mismatch for compare" when the value's kind does not
 // belong to the key type.
+// A value with a null flag takes one byte more: 0x80 before the key of a
+// value, 0x00 before pad bytes for null.
 void CdxEncodeKey(const TKeyVariant& value, char keyType, int keyLength, std::string& out);
+constexpr char kCdxNotNull = static_cast<char>(0x80);
+constexpr char kCdxNull = 0x00;
 
 // A search key (seek, key range) made from the dataset's text: for 'C' the
 // text without trailing blanks, cut to the key length (it may be shorter
 // than the key: it then matches keys by their beginning); for 'N' the number
-// the text holds; for 'D' a date as "yyyymmdd" or "dd.mm.yyyy" (blank or
-// unreadable text: the empty date). 'N' and 'D' search keys are full keys.
+// the text holds (also 'I'); for 'D' a date as "yyyymmdd" or "dd.mm.yyyy"
+// (blank or unreadable text: the empty date); for 'T' such a date with an
+// optional time "hh:mm[:ss]" after a blank or "T". Search keys of the binary
+// types are full keys.
 std::string CdxSearchKey(std::string_view text, char keyType, int keyLength);
 
 // Compares the beginning of a full key with a (possibly shorter) search key:

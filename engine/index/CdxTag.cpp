@@ -15,6 +15,12 @@ constexpr int kMaxDepth = 64;
 
 }  // namespace
 
+std::string TCdxTag::SearchKey(std::string_view text) const {
+    if (expression_ && expression_->NullFlag() && keyLength_ > 1)
+        return kCdxNotNull + CdxSearchKey(text, keyType_, keyLength_ - 1);
+    return CdxSearchKey(text, keyType_, keyLength_);
+}
+
 TCdxTag::TCdxTag(TCdxFile& file, std::string name, uint32_t headerOffset,
                  const TCdxTagHeader& header, char keyType,
                  std::unique_ptr<TIndexKeyExpression> expression)

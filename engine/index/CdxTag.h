@@ -35,7 +35,15 @@ public:
     const std::string& Name() const { return name_; }
     uint32_t HeaderOffset() const { return headerOffset_; }
     uint32_t Root() const { return root_; }
-    char KeyType() const { return keyType_; }  // 'C', 'N' or 'D'
+    // Empty for a tag that works; otherwise why it cannot be used (its key or
+    // FOR expression does not compile against the table), naming the tag and
+    // its expression. Such a tag is listed but not read, written or rebuilt.
+    const std::string& Unusable() const { return unusable_; }
+    // A search key (seek, key range) from the caller's stored text, with the
+    // null flag of a value when the tag's keys carry one.
+    std::string SearchKey(std::string_view text) const;
+    bool Usable() const { return unusable_.empty(); }
+    char KeyType() const { return keyType_; }  // 'C', 'N', 'D', 'I' or 'T'
     int KeyLength() const { return keyLength_; }
     char Pad() const { return pad_; }
     bool Descending() const { return descending_; }
@@ -166,6 +174,7 @@ private:
     std::unique_ptr<TIndexKeyExpression> expression_;
     // The tag's key in the structural tag, as stored.
     std::string directoryKey_;
+    std::string unusable_;
 
     State state_ = State::Bof;
     std::string key_;

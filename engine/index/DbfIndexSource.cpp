@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/Exception.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/table/DbfRecordView.h"
@@ -16,11 +17,13 @@ public:
                            const std::string& keyExpression, const std::string& forExpression)
         : table_(table), key_(&link, keyExpression) {
         if (!forExpression.empty()) for_ = std::make_unique<TExpHandler>(&link, forExpression);
+        FindKeyField(keyExpression);
         FixShape();
     }
 
     char KeyType() const override { return type_; }
     int KeyLength() const override { return length_; }
+    bool NullFlag() const override { return nullField_ >= 0; }
     bool HasFor() const override { return for_ != nullptr; }
 
     bool ForResult(std::string_view record, int recNo) override {
@@ -32,6 +35,9 @@ public:
     void Key(std::string_view record, int recNo, TKeyVariant& key) override {
         TDbfRecordView view = ViewOf(record, recNo);
         key_.EvaluateKey(view, key);
+        if (fieldKind_ != TKeyVariant::Kind::Empty && key.kind == TKeyVariant::Kind::Number)
+            key.kind = fieldKind_;
+        if (nullField_ >= 0) key.nullFlag = view.FieldIsNull(nullField_) ? 0 : 1;
     }
 
 private:
@@ -40,6 +46,20 @@ private:
         TDbfRecordView view(table_, const_cast<char*>(record.data()));
         view.SetRecNo(recNo);
         return view;
+    }
+
+    // A key that is one field alone keys as FoxPro does: a nullable field
+    // with a null flag, an integer or date-time field in its own form.
+    void FindKeyField(const std::string& keyExpression) {
+        std::string_view name = keyExpression;
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        const int index = table_.FindField(name);
+        if (index < 0) return;
+        const TDbfField& field = table_.Field(index);
+        if (field.nullBit >= 0) nullField_ = index;
+        if (field.binary && field.type == 'I') fieldKind_ = TKeyVariant::Kind::Integer;
+        if (field.binary && field.type == 'T') fieldKind_ = TKeyVariant::Kind::DateTime;
     }
 
     void FixShape() {
@@ -75,11 +95,20 @@ private:
                 type_ = 'D';
                 length_ = 8;
                 break;
+            case TKeyVariant::Kind::Integer:
+                type_ = 'I';
+                length_ = 4;
+                break;
+            case TKeyVariant::Kind::DateTime:
+                type_ = 'T';
+                length_ = 8;
+                break;
             default:
                 type_ = 'C';
                 length_ = 10;
                 break;
         }
+        if (nullField_ >= 0) ++length_;
     }
 
     TDbfRecordFile& table_;
@@ -87,6 +116,8 @@ private:
     std::unique_ptr<TExpHandler> for_;
     char type_ = 'C';
     int length_ = 10;
+    int nullField_ = -1;
+    TKeyVariant::Kind fieldKind_ = TKeyVariant::Kind::Empty;
 };
 
 }  // namespace
@@ -113,5 +144,18 @@ void TDbfIndexRecordSource::ReadRecord(int recNo, std::string& record) {
 
 std::unique_ptr<TIndexKeyExpression> TDbfIndexKeyCompiler::Compile(
     const std::string& keyExpression, const std::string& forExpression) {
-    return std::make_unique<TDbfIndexKeyExpression>(table_, link_, keyExpression, forExpression);
+    try {
+        return std::make_unique<TDbfIndexKeyExpression>(table_, link_, keyExpression,
+                                                        forExpression);
+    } catch (const EDbfUnknownName& e) {
+        // Say what is missing: a function, or a field of this table.
+        if (e.Call()) throw EDbfUnknownName("there is no function " + e.Name(), e.Name(), true);
+        std::string reason = "the table has no field " + e.Name();
+        if ((table_.Header().flags & kFlagDatabase) != 0) {
+            reason +=
+                "; the table belongs to a database container, which keeps its long field "
+                "names and which this program does not read";
+        }
+        throw EDbfUnknownName(reason, e.Name(), false);
+    }
 }

@@ -18,11 +18,16 @@ public:
 
     // Fixed when the expression is compiled by evaluating the key once:
     // 'C' text, 'N' number, 'D' date, 'L' logical (kept as a one-byte
-    // character key "T"/"F").
+    // character key "T"/"F"), 'I' a Visual FoxPro integer field, 'T' a
+    // date-time field.
     virtual char KeyType() const = 0;
-    // Text: the width of the evaluated text, blanks included; 'N' and 'D' 8;
-    // 'L' 1.
+    // Text: the width of the evaluated text, blanks included; 'N', 'D' and
+    // 'T' 8; 'I' 4; 'L' 1.
     virtual int KeyLength() const = 0;
+
+    // True when keys begin with a null flag byte (a nullable field of a
+    // Visual FoxPro table); KeyLength() then counts it.
+    virtual bool NullFlag() const { return false; }
 
     virtual bool HasFor() const = 0;
     // The FOR expression's result for the record; true when there is none.

@@ -44,7 +44,7 @@ void TDbtMemoFile::WriteNextFree(uint32_t block) {
     file_.WriteAt(0, p, 4);
 }
 
-std::string TDbtMemoFile::ReadStored(int64_t block) {
+std::string TDbtMemoFile::ReadStored(int64_t block, bool /*object*/) {
     const int64_t offset = block * blockSize_;
     const int64_t size = FileSize();
     if (offset >= size) Bad();

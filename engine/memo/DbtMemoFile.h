@@ -17,7 +17,7 @@ public:
 protected:
     void ReadHeader() override;
     void WriteNextFree(uint32_t block) override;
-    std::string ReadStored(int64_t block) override;
+    std::string ReadStored(int64_t block, bool object) override;
     uint32_t BlocksFor(size_t length) const override;
     std::string Encode(std::string_view storedData) const override;
 

@@ -25,7 +25,7 @@ void TFptMemoFile::WriteNextFree(uint32_t block) {
     file_.WriteAt(0, p, 4);
 }
 
-std::string TFptMemoFile::ReadStored(int64_t block) {
+std::string TFptMemoFile::ReadStored(int64_t block, bool object) {
     const int64_t offset = block * blockSize_;
     const int64_t size = FileSize();
     if (offset > size - 8) Bad();
@@ -33,7 +33,8 @@ std::string TFptMemoFile::ReadStored(int64_t block) {
     file_.ReadExactAt(offset, head, 8);
     const uint32_t type = GetBE32(head);
     const uint32_t length = GetBE32(head + 4);
-    if (type != 0 && type != 1) Bad();
+    // 0 picture, 1 text; 2 an embedded (OLE) object of a general field.
+    if (type != 0 && type != 1 && !(object && type == kObjectBlock)) Bad();
     if (length > size - offset - 8) Bad();
     std::string data(length, '\0');
     file_.ReadExactAt(offset + 8, data.data(), length);

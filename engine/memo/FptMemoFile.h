@@ -10,12 +10,13 @@ public:
     explicit TFptMemoFile(std::string fileName) : TMemoFile(TMemoKind::Fpt, std::move(fileName)) {}
 
     static constexpr int kDefaultBlockSize = 64;
+    static constexpr uint32_t kObjectBlock = 2;
     static void CreateEmpty(const std::string& fileName);
 
 protected:
     void ReadHeader() override;
     void WriteNextFree(uint32_t block) override;
-    std::string ReadStored(int64_t block) override;
+    std::string ReadStored(int64_t block, bool object) override;
     uint32_t BlocksFor(size_t length) const override;
     std::string Encode(std::string_view storedData) const override;
 };

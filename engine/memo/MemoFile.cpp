@@ -39,10 +39,10 @@ void TMemoFile::Bad() const {
     throw EDbfError(FormatMessage("Memo record is bad in %s", file_.FileName().c_str()));
 }
 
-std::string TMemoFile::Read(int64_t block) {
+std::string TMemoFile::Read(int64_t block, bool object) {
     if (block <= 0) return {};
     if (blockSize_ <= 0 || block < FirstDataBlock()) Bad();
-    std::string data = ReadStored(block);
+    std::string data = ReadStored(block, object);
     DbfCipher(readKey_, data.data(), data.size());
     return data;
 }
@@ -94,7 +94,7 @@ int64_t TMemoFile::Write(int64_t oldBlock, std::string_view data) {
     int64_t block = 0;
     if (oldBlock >= FirstDataBlock() && oldBlock < nextFree) {
         try {
-            const std::string old = ReadStored(oldBlock);
+            const std::string old = ReadStored(oldBlock, false);
             if (BlocksFor(old.size()) >= needed) block = oldBlock;
         } catch (const EDbfError&) {
             // Not a memo: allocate new space instead.

@@ -48,8 +48,9 @@ public:
 
     // The data of the memo starting at block (deciphered); empty for block 0.
     // "Memo record is bad in %s" for a block that is not a memo or does not
-    // lie in the file.
-    std::string Read(int64_t block);
+    // lie in the file. With object set (general fields) a FoxPro block of
+    // type 2, an embedded object, is a memo too.
+    std::string Read(int64_t block, bool object = false);
     // Stores data, reusing oldBlock's space when it is large enough, and
     // returns the first block (0 for empty data, which stores nothing).
     // In shared mode the memo lock is taken, with 100 tries 50 ms apart:
@@ -73,7 +74,7 @@ protected:
     }
     // The memo's stored data (still enciphered) at a block that lies after the
     // header; raises "Memo record is bad in %s" when it is no memo.
-    virtual std::string ReadStored(int64_t block) = 0;
+    virtual std::string ReadStored(int64_t block, bool object) = 0;
     // Blocks needed for data of this length.
     virtual uint32_t BlocksFor(size_t length) const = 0;
     // The bytes written for a memo: block header, data, end marks, padding to

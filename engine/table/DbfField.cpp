@@ -34,12 +34,14 @@ bool TDbfField::DecodeDescriptor(std::string_view src, TDbfField& out) {
         out.decimals = p[17];
     }
     out.binary = false;
+    out.flags = p[18];
+    out.nullBit = -1;
     return true;
 }
 
 void TDbfField::SetVersion(uint8_t version) {
     binary = false;
-    if (version != kVisualFoxVersion) return;
+    if (!IsVisualFoxVersion(version)) return;
     switch (type) {
         case 'I':
         case 'M':

@@ -18,6 +18,12 @@ struct TDbfField {
     int position = 0;     // offset of the field in the record; the deletion flag is at 0
     int ordinal = 0;      // 1-based, in descriptor order
     bool binary = false;  // I, B (double), T, Y, M and G of a version 0x30 table
+    uint8_t flags = 0;    // descriptor byte 18 of Visual FoxPro tables (kFieldNullable...)
+    int nullBit = -1;     // nullable fields: the bit in the null-flags field; else -1
+
+    static constexpr uint8_t kFieldSystem = 0x01;    // hidden system field (_NullFlags)
+    static constexpr uint8_t kFieldNullable = 0x02;  // may hold null
+    static constexpr uint8_t kFieldBinary = 0x04;
 
     // Writes the 32-byte descriptor as the table builders create it: name
     // zero-padded, displacement 0, reserved bytes 0.

@@ -43,12 +43,13 @@ bool IsTextNumberType(char type) {
     return type == 'N' || type == 'F' || type == 'B' || type == 'G' || type == 'M';
 }
 
-// Number stored as text; blank is 0.
+// Number stored as text; blank is 0, and so is a field without digits.
 double ParseStoredNumber(const TDbfField& field, const char* record, std::string_view tableName) {
     const std::string_view text = TrimBlanks(GetFieldRaw(field, record));
     if (text.empty()) return 0;
     double value;
     if (!ParseDbfNumber(text, value)) {
+        if (IsDigitlessNumberText(text)) return 0;
         throw EDbfError(FormatMessage("Invalid numeric value in field %s",
                                       TableField(tableName, field, text).c_str()));
     }
@@ -76,6 +77,15 @@ bool IsTrueChar(char c) {
 }
 
 }  // namespace
+
+bool IsDigitlessNumberText(std::string_view text) {
+    text = TrimBlanks(text);
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c != '.' && c != '*' && c != ' ' && c != '-' && c != '+') return false;
+    }
+    return true;
+}
 
 std::string_view GetFieldRaw(const TDbfField& field, const char* record) {
     return {record + field.position, static_cast<size_t>(field.width)};
@@ -141,6 +151,13 @@ double GetFieldDateTimeMs(const TDbfField& field, const char* record) {
     return (static_cast<double>(julian) - kJulianOfTimeStampZero) * kMsPerDay + ms;
 }
 
+double GetFieldDateTimeDays(const TDbfField& field, const char* record) {
+    int32_t julian, ms;
+    GetFieldDateTime(field, record, julian, ms);
+    if (julian == 0 && ms == 0) return 0;
+    return static_cast<double>(julian) + ms / kMsPerDay;
+}
+
 int64_t GetFieldBlock(const TDbfField& field, const char* record, std::string_view tableName) {
     if (field.type != 'M' && field.type != 'B' && field.type != 'G') IncorrectType(field);
     if (field.binary) {
@@ -192,6 +209,7 @@ std::string GetFieldFormatted(const TDbfField& field, const char* record,
         case 'F': {
             const std::string_view text = TrimBlanks(GetFieldRaw(field, record));
             if (text.empty()) return FormatDbfNumber(0, field.decimals);
+            if (IsDigitlessNumberText(text)) return std::string();
             return std::string(text);
         }
         case 'D':

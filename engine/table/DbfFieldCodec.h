@@ -18,8 +18,12 @@
 
 // The field's bytes, in place.
 std::string_view GetFieldRaw(const TDbfField& field, const char* record);
+// Text that some writers leave in an empty or overflowed numeric field: no
+// digit, only points, stars and signs ("   .   ", "*****"). It reads as an
+// empty value: 0 as a number, blank as display text.
+bool IsDigitlessNumberText(std::string_view text);
 // N, F (text), B, G, M (block numbers), I, Y and the double B of version 0x30.
-// Blank text is 0. "Field %s is the incorrect type" for other types,
+// Blank and digitless text is 0. "Field %s is the incorrect type" for other types,
 // "Invalid numeric value in field %s" for text that is not a number.
 double GetFieldNumber(const TDbfField& field, const char* record, std::string_view tableName);
 // D fields: Julian day number, 0 for blank or "00000000", 2415019 for eight
@@ -33,10 +37,12 @@ bool GetFieldLogical(const TDbfField& field, const char* record);
 void GetFieldDateTime(const TDbfField& field, const char* record, int32_t& julian,
                       int32_t& milliseconds);
 double GetFieldDateTimeMs(const TDbfField& field, const char* record);
+// As a Julian day number with the time of day as its fraction; 0 when empty.
+double GetFieldDateTimeDays(const TDbfField& field, const char* record);
 // The memo block number of an M, B or G field; 0 when there is none.
 int64_t GetFieldBlock(const TDbfField& field, const char* record, std::string_view tableName);
 // The display text: C trimmed of trailing blanks, N and F trimmed (blank shown
-// as 0 in the field's format), D as "dd.mm.yyyy" (ten blanks when empty),
+// as 0 in the field's format, digitless text as ""), D as "dd.mm.yyyy" (ten blanks when empty),
 // L "T" or "F", B "--BINARY--" / "--binary--", G "-GENERAL--" / "-general--".
 // For M fields this is the block number text: the record view supplies the memo.
 std::string GetFieldFormatted(const TDbfField& field, const char* record,

@@ -50,6 +50,8 @@ bool IsAcceptedDbfVersion(uint8_t version) {
         case 0x03:
         case 0x04:
         case 0x30:
+        case 0x31:
+        case 0x32:
         case 0x83:
         case 0x8B:
         case 0xF5:

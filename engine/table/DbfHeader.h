@@ -36,8 +36,18 @@ struct TDbfHeader {
 // The version bytes a table may carry; any other is refused at open.
 bool IsAcceptedDbfVersion(uint8_t version);
 // Visual FoxPro tables: a 263-byte backlink area after the terminator and
-// binary encodings for the I, B, T, Y, M and G types.
+// binary encodings for the I, B, T, Y, M and G types. 0x31 marks a table with
+// auto-increment fields, 0x32 one of Visual FoxPro 9 (variable-length types);
+// both share the 0x30 layout.
 constexpr uint8_t kVisualFoxVersion = 0x30;
+constexpr uint8_t kVisualFoxAutoIncVersion = 0x31;
+constexpr uint8_t kVisualFox9Version = 0x32;
+inline bool IsVisualFoxVersion(uint8_t version) {
+    return version >= kVisualFoxVersion && version <= kVisualFox9Version;
+}
+// A dBase 7 table carries the dBase IV version byte 0x04 but a 68-byte header
+// and 48-byte field descriptors; the engine refuses that layout.
+constexpr uint8_t kDbase4Version = 0x04;
 constexpr int kBacklinkSize = 263;
 // Table flag bits (header byte 28) the engine keeps.
 constexpr uint8_t kFlagStructuralIndex = 0x01;

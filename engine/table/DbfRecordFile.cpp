@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -101,7 +102,11 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
             !TDbfHeader::DecodeFrom(std::string_view(raw, sizeof raw), header_)) {
             Fail("Error on Read of file %s");
         }
-        if (!IsAcceptedDbfVersion(header_.version)) Fail("Table Header for %s is invalid");
+        if (!IsAcceptedDbfVersion(header_.version)) {
+            char reason[48];
+            std::snprintf(reason, sizeof reason, "unknown version byte 0x%02X", header_.version);
+            Refuse(reason);
+        }
         if (header_.encrypted != 0 && encryptionKey.empty()) {
             throw EDbfEncryption(
                 FormatMessage("No Password for encrypted file %s", fileName_.c_str()));
@@ -113,7 +118,7 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
         encrypted_ = !encryptionKey.empty();
         readKey_.assign(encryptionKey);
         writeKey_.assign(encryptionKey);
-        if (header_.recordLength == 0) Fail("Table Header for %s is invalid");
+        if (header_.recordLength == 0) Refuse("the record length is 0");
         UpdateCipherMasks();
         ReadDescriptors();
         RecountFromSize();
@@ -138,20 +143,74 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
     }
 }
 
+void TDbfRecordFile::Refuse(const std::string& reason) const {
+    throw EDbfInvalidHeader(FormatMessage("Table Header for %s is invalid", fileName_.c_str()),
+                            reason);
+}
+
+namespace {
+
+// Type letters whose values the engine reads. '0' is Visual FoxPro's hidden
+// null-flags field. Variable-length (V, Q, W) and dBase 7 types are not read.
+// Older tables may carry other letters (FoxPro 2's P picture fields), whose
+// bytes are read as they stand; a type byte that is no letter is garbage.
+bool IsKnownFieldType(char type, bool visualFox) {
+    if (!visualFox) return (type >= 'A' && type <= 'Z') || (type >= 'a' && type <= 'z');
+    switch (type) {
+        case 'C':
+        case 'N':
+        case 'F':
+        case 'D':
+        case 'L':
+        case 'M':
+        case 'B':
+        case 'G':
+            return true;
+        case 'I':
+        case 'Y':
+        case 'T':
+        case 'P':
+        case '0':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string TypeText(char type) {
+    const auto c = static_cast<unsigned char>(type);
+    if (c > 0x20 && c < 0x7F) return std::string(1, type);
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", c);
+    return text;
+}
+
+}  // namespace
+
 void TDbfRecordFile::ReadDescriptors() {
-    const int extra = header_.version == kVisualFoxVersion ? kBacklinkSize : 0;
+    const bool visualFox = IsVisualFoxVersion(header_.version);
+    const int extra = visualFox ? kBacklinkSize : 0;
     const int areaSize = static_cast<int>(header_.headerLength) - 33 - extra;
-    if (areaSize < static_cast<int>(TDbfField::kDescriptorSize))
-        Fail("Table Header for %s is invalid");
-    std::string area(static_cast<size_t>(areaSize), '\0');
+    if (areaSize < static_cast<int>(TDbfField::kDescriptorSize)) {
+        Refuse("the header length " + std::to_string(header_.headerLength) +
+               " leaves no room for field descriptors");
+    }
+    // The area and the byte after it, where the terminator belongs.
+    std::string area(static_cast<size_t>(areaSize) + 1, '\0');
     file_->ReadExactAt(TDbfHeader::kSize, area.data(), area.size());
+    const char after = area.back();
+    area.pop_back();
     DbfCipher(readKey_, area.data(), area.size());
 
     fields_.clear();
     int position = 1;
+    bool terminated = false;
     for (size_t at = 0; at + TDbfField::kDescriptorSize <= area.size();
          at += TDbfField::kDescriptorSize) {
-        if (area[at] == kTerminator) break;
+        if (area[at] == kTerminator) {
+            terminated = true;
+            break;
+        }
         TDbfField field;
         TDbfField::DecodeDescriptor(std::string_view(area).substr(at, TDbfField::kDescriptorSize),
                                     field);
@@ -166,10 +225,67 @@ void TDbfRecordFile::ReadDescriptors() {
         throw EDbfEncryption(
             FormatMessage("Invalid Password for encrypted file %s", fileName_.c_str()));
     }
-    // Every field must lie inside the record.
-    if (fields_.empty() || position > header_.recordLength) {
+    if (!encrypted_ && !terminated && area.size() % TDbfField::kDescriptorSize != 0 &&
+        area[area.size() - area.size() % TDbfField::kDescriptorSize] == kTerminator)
+        terminated = true;
+    if (!encrypted_ && !terminated && after != kTerminator) {
         fields_.clear();
-        Fail("Table Header for %s is invalid");
+        // A terminator further on: the descriptors go on past the header length.
+        std::string more(TDbfField::kDescriptorSize * 64, '\0');
+        const size_t got = file_->ReadAt(TDbfHeader::kSize + area.size() + 1, more.data(),
+                                         more.size());
+        more.resize(got);
+        const size_t skew = (area.size() + 1) % TDbfField::kDescriptorSize;
+        for (size_t at = skew == 0 ? 0 : TDbfField::kDescriptorSize - skew; at < more.size();
+             at += TDbfField::kDescriptorSize) {
+            if (more[at] == kTerminator) {
+                if (header_.version == kDbase4Version) break;
+                Refuse("the field descriptors run past the header length " +
+                       std::to_string(header_.headerLength));
+            }
+        }
+        if (header_.version == kDbase4Version && (header_.headerLength - 69) % 48 == 0) {
+            Refuse("a dBase 7 table (48-byte field descriptors), a layout this program does "
+                   "not read");
+        }
+        Refuse("no terminator (0x0D) after the field descriptors");
+    }
+    for (const TDbfField& field : fields_) {
+        if (IsKnownFieldType(field.type, visualFox)) continue;
+        const bool dbase7 =
+            header_.version == kDbase4Version && (header_.headerLength - 69) % 48 == 0;
+        const std::string name = field.name;
+        const std::string type = TypeText(field.type);
+        fields_.clear();
+        if (dbase7) {
+            Refuse("a dBase 7 table (48-byte field descriptors), a layout this program does "
+                   "not read");
+        }
+        Refuse("field " + name + " has type " + type + ", which this program does not read");
+    }
+    // Visual FoxPro keeps one bit per nullable field, in field order, in the
+    // hidden null-flags field (type '0').
+    nullFlagsField_ = -1;
+    if (visualFox) {
+        int bit = 0;
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            TDbfField& field = fields_[i];
+            if (field.type == '0') {
+                nullFlagsField_ = static_cast<int>(i);
+            } else if ((field.flags & TDbfField::kFieldNullable) != 0) {
+                field.nullBit = bit++;
+            }
+        }
+        if (nullFlagsField_ < 0) {
+            for (TDbfField& field : fields_) field.nullBit = -1;
+        }
+    }
+    // Every field must lie inside the record.
+    if (fields_.empty()) Refuse("no field descriptors");
+    if (position > header_.recordLength) {
+        fields_.clear();
+        Refuse("the fields take " + std::to_string(position) + " bytes, the record length is " +
+               std::to_string(header_.recordLength));
     }
 }
 
@@ -213,6 +329,16 @@ int TDbfRecordFile::FindField(std::string_view name) const {
         if (SameFieldName(fields_[i].name, name)) return static_cast<int>(i);
     }
     return -1;
+}
+
+bool TDbfRecordFile::FieldIsNull(int index, const char* record) const {
+    const TDbfField& field = fields_[static_cast<size_t>(index)];
+    if (field.nullBit < 0 || nullFlagsField_ < 0) return false;
+    const TDbfField& flags = fields_[static_cast<size_t>(nullFlagsField_)];
+    const int byte = field.nullBit / 8;
+    if (byte >= flags.width) return false;
+    const auto bits = static_cast<unsigned char>(record[flags.position + byte]);
+    return (bits >> (field.nullBit % 8) & 1) != 0;
 }
 
 bool TDbfRecordFile::HasMemoFields() const {

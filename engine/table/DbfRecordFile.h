@@ -71,6 +71,9 @@ public:
     // Case-insensitive, trailing blanks ignored; -1 when missing.
     int FindField(std::string_view name) const;
     bool HasMemoFields() const;
+    // Visual FoxPro's null flags: true when field index may hold null and
+    // holds it in record (the table's record-length buffer).
+    bool FieldIsNull(int index, const char* record) const;
 
     // Position.
     int RecordCount() const { return count_; }
@@ -187,6 +190,8 @@ private:
     void AfterWrite();
     void CloseQuietly() noexcept;
     [[noreturn]] void Fail(const char* format) const;
+    // "Table Header for %s is invalid", with the reason for tools to show.
+    [[noreturn]] void Refuse(const std::string& reason) const;
     bool MemoKind(TMemoKind& kind, std::string& name) const;
 
     std::unique_ptr<TDiskFile> file_;
@@ -194,6 +199,7 @@ private:
     std::string tableName_;
     TDbfHeader header_;
     std::vector<TDbfField> fields_;
+    int nullFlagsField_ = -1;
     TLockProtocol protocol_ = TLockProtocol::Default;
     std::string readKey_;
     std::string writeKey_;

@@ -17,7 +17,9 @@ bool TDbfRecordFile::MemoKind(TMemoKind& kind, std::string& name) const {
             kind = TMemoKind::Fpt;
             name = fpt;
             return true;
-        case kVisualFoxVersion: {
+        case kVisualFoxVersion:
+        case kVisualFoxAutoIncVersion:
+        case kVisualFox9Version: {
             // Some writers leave the memo flag clear beside an existing file.
             kind = TMemoKind::Fpt;
             name = fpt;
@@ -72,7 +74,7 @@ TMemoFile& TDbfRecordFile::Memo() {
 std::string TDbfRecordFile::ReadMemo(int index, const char* record) {
     const int64_t block = GetFieldBlock(Field(index), record, tableName_);
     if (block == 0) return {};
-    return Memo().Read(block);
+    return Memo().Read(block, Field(index).type == 'G');
 }
 
 void TDbfRecordFile::WriteMemo(int index, char* record, std::string_view data) {
@@ -121,7 +123,7 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
                 memo.SetKeys(readKey_, writeKey_);
                 std::string data;
                 try {
-                    data = memo.Read(block);
+                    data = memo.Read(block, field.type == 'G');
                 } catch (const EDbfError&) {
                     continue;  // a damaged memo stays as it is; the rest must not stop halfway
                 }
@@ -134,7 +136,7 @@ void TDbfRecordFile::SetPassword(std::string_view key) {
     }
 
     // The descriptor area.
-    const int extra = header_.version == kVisualFoxVersion ? kBacklinkSize : 0;
+    const int extra = IsVisualFoxVersion(header_.version) ? kBacklinkSize : 0;
     std::string area(static_cast<size_t>(header_.headerLength - 33 - extra), '\0');
     file_->ReadExactAt(TDbfHeader::kSize, area.data(), area.size());
     DbfCipher(readKey_, area.data(), area.size());

@@ -115,6 +115,20 @@ int TDbfRecordView::FieldDecimals(int index) const {
     return table_->Field(index).decimals;
 }
 
+bool TDbfRecordView::FieldBinary(int index) const {
+    return table_->Field(index).binary;
+}
+double TDbfRecordView::FieldDateTime(int index) const {
+    return GetFieldDateTimeDays(table_->Field(index), record_);
+}
+
+bool TDbfRecordView::FieldNullable(int index) const {
+    return table_->Field(index).nullBit >= 0;
+}
+bool TDbfRecordView::FieldIsNull(int index) const {
+    return table_->FieldIsNull(index, record_);
+}
+
 int TDbfRecordView::RecNo() const {
     return current_ ? table_->RecNo() : recNo_;
 }

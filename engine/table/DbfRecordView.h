@@ -61,6 +61,10 @@ public:
     int32_t FieldDate(int index) const override { return GetDate(index); }
     bool FieldLogical(int index) const override { return GetLogical(index); }
     std::string FieldMemo(int index) const override { return GetMemo(index); }
+    bool FieldBinary(int index) const override;
+    double FieldDateTime(int index) const override;
+    bool FieldNullable(int index) const override;
+    bool FieldIsNull(int index) const override;
     int RecNo() const override;
     bool Deleted() const override { return record_[0] == '*'; }
     bool Bof() const override;

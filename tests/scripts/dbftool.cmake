@@ -195,3 +195,112 @@ run(0 out dump made.dbf --tag NAME --csv)
 expect_equal("made" "${out}" "NAME,QTY,NOTE\nNut,7,\nБолт M8,5,длинная памятка\n")
 run(0 out check made.dbf)
 expect_contains("check made" "${out}" "2 records (0 deleted), 1 tags: sound")
+
+# --- tables written by other programs (tests/data/wild) ------------------------------------------
+file(GLOB wild_tables ${DATA}/wild/*.dbf ${DATA}/wild/*.fpt ${DATA}/wild/*.cdx)
+file(COPY ${wild_tables} DESTINATION ${WORK})
+
+# Numeric fields without digits are empty values: null in JSON, 0 in arithmetic, a note in check.
+run(0 out dump numeric_empty.dbf)
+expect_contains("digitless dump" "${out}" "\"QTY\": null, \"CNT\": null")
+run(0 out dump numeric_empty.dbf --csv)
+expect_equal("digitless csv" "${out}" "NAME,QTY,CNT\nA,,\nB,1.50,3\nC,0.00,\n")
+run(0 out eval numeric_empty.dbf "QTY+CNT")
+expect_equal("digitless eval" "${out}" "1\t0\n2\t4.5\n3\t0\n")
+run(0 out dump numeric_empty.dbf --filter "CNT=0" --csv --fields NAME)
+expect_equal("digitless filter" "${out}" "NAME\nA\nC\n")
+run(0 out check numeric_empty.dbf)
+expect_contains("digitless check" "${out}" "note: record 1 field QTY: no digits '.', read as empty")
+expect_contains("digitless check" "${out}" "3 records (0 deleted), 0 tags: sound")
+
+# A header counting more records than the file holds: data was lost.
+run(3 out check truncated.dbf)
+expect_contains("truncated check" "${out}" "table: the header says 5 records, the file holds 3: the file is cut short")
+run(0 out dump truncated.dbf --csv)
+expect_equal("truncated dump" "${out}" "NAME\nA\nB\nC\n")
+
+# Refusals: the engine's message, then the reason.
+foreach(case "bad_version.dbf|unknown version byte 0x02"
+             "bad_reclen0.dbf|the record length is 0"
+             "bad_noterm.dbf|no terminator (0x0D) after the field descriptors"
+             "bad_pastheader.dbf|the field descriptors run past the header length 65"
+             "dbase7.dbf|a dBase 7 table (48-byte field descriptors)"
+             "vfp9_varchar.dbf|field NOTE has type V")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 table)
+  list(GET parts 1 reason)
+  run(1 out info ${table})
+  expect_contains("refused ${table}" "${out_err}" "Table Header for ")
+  expect_contains("refused ${table}" "${out_err}" "dbftool info: reason: ${reason}")
+endforeach()
+
+# Visual FoxPro tables with auto-increment fields (0x31) and of version 9 (0x32).
+run(0 out info vfp_autoinc.dbf)
+expect_contains("0x31 info" "${out}" "version 0x31")
+run(0 out dump vfp_autoinc.dbf --filter "NAME='Boris'" --csv)
+expect_equal("0x31 filter" "${out}" "ID,NAME\n2,Boris\n")
+run(0 out check vfp_autoinc.dbf)
+expect_contains("0x31 check" "${out}" "3 records (0 deleted), 0 tags: sound")
+run(0 out dump vfp9.dbf --csv)
+expect_equal("0x32 dump" "${out}" "ID,NAME\n7,Gleb\n")
+
+# General fields: FPT blocks of type 2 are objects, not bad memos.
+run(0 out check general.dbf)
+expect_contains("general check" "${out}" "2 records (0 deleted), 0 tags: sound")
+
+# Cyrillic field names in the table's code page: 866, or 1251 with --ansi.
+run(0 out info cyrillic866.dbf)
+expect_contains("cyrillic info" "${out}" "1 ЦЕНА N 6 2 @1\n2 ТОВАР C 6 0 @7")
+run(0 out dump cyrillic866.dbf --fields ТОВАР<S>ЦЕНА)
+expect_equal("cyrillic dump" "${out}" "{\"recno\": 1, \"deleted\": false, \"values\": {\"ТОВАР\": \"Хлеб\", \"ЦЕНА\": 1.50}}\n")
+run(0 out eval cyrillic866.dbf "ЦЕНА*2")
+expect_equal("cyrillic eval" "${out}" "1\t3\n")
+run(0 out dump cyrillic1251.dbf --ansi --csv --filter "ЦЕНА>1 .AND. ТОВАР='Хлеб'")
+expect_equal("cyrillic 1251" "${out}" "ЦЕНА,ТОВАР\n1.50,Хлеб\n")
+
+# Visual FoxPro's binary types in expressions and tags (integer keys in four bytes).
+run(0 out eval binary.dbf "STR(ORDERID)")
+expect_equal("binary str" "${out}" "1\t     10248\n2\t        -5\n3\t         3\n")
+run(0 out eval binary.dbf "EMPTY(SHIPPED)")
+expect_equal("binary empty" "${out}" "1\t.F.\n2\t.T.\n3\t.F.\n")
+run(0 out eval binary.dbf "SHIPPED")
+expect_equal("binary datetime" "${out}" "1\t20000101 01:02:03\n2\t\n3\t20000102 00:00:00\n")
+run(0 out dump binary.dbf --filter "ORDERID=10248" --fields ORDERID --csv)
+expect_equal("binary filter" "${out}" "ORDERID\n10248\n")
+run(0 out index binary.dbf "binary.cdx<S>ID<S>ORDERID<S><S><S>" "binary.cdx<S>SHIP<S>SHIPPED<S><S><S>")
+run(0 out info binary.dbf)
+expect_contains("binary info" "${out}" "tag ID I 4 keys 3 key ORDERID")
+expect_contains("binary info" "${out}" "tag SHIP T 8 keys 3 key SHIPPED")
+run(0 out seek binary.dbf 3 --tag ID --fields ORDERID --csv)
+expect_equal("binary seek" "${out}" "ORDERID\n3\n")
+run(0 out seek binary.dbf "20000101 01:02:03" --tag SHIP --exact --fields ORDERID --csv)
+expect_equal("binary seek time" "${out}" "ORDERID\n10248\n")
+run(3 out seek binary.dbf 4 --tag ID --exact)
+run(0 out dump binary.dbf --tag ID --fields ORDERID --csv)
+expect_equal("binary order" "${out}" "ORDERID\n-5\n3\n10248\n")
+run(0 out check binary.dbf)
+expect_contains("binary check" "${out}" "3 records (0 deleted), 2 tags: sound")
+
+# A tag whose expression does not compile is set aside; the file's other tags work.
+run(0 out info binary.dbf --index binary_oddtag.cdx)
+expect_contains("odd tag info" "${out}" "tag ID I 4 keys 3 key ORDERID\ntag ODD unusable: Index tag ODD (key XYZ(ORDERID)) cannot be used: there is no function XYZ\n")
+run(0 out dump binary.dbf --index binary_oddtag.cdx --tag ID --fields ORDERID --csv)
+expect_equal("odd tag dump" "${out}" "ORDERID\n-5\n3\n10248\n")
+run(1 out dump binary.dbf --index binary_oddtag.cdx --tag ODD)
+expect_contains("odd tag refused" "${out_err}" "Index tag ODD (key XYZ(ORDERID)) cannot be used: there is no function XYZ")
+run(0 out check binary.dbf --index binary_oddtag.cdx)
+expect_contains("odd tag check" "${out}" "note: Index tag ODD (key XYZ(ORDERID)) cannot be used: there is no function XYZ; its keys are not checked")
+expect_contains("odd tag check" "${out}" "3 records (0 deleted), 2 tags: sound")
+
+# Tags on nullable fields: keys carry FoxPro's null flag byte; null is shown as null.
+run(0 out dump nullable.dbf)
+expect_contains("nullable dump" "${out}" "{\"recno\": 2, \"deleted\": false, \"values\": {\"NAME\": null}}")
+run(0 out index nullable.dbf "nullable.cdx<S>NAME<S>NAME<S><S><S>")
+run(0 out info nullable.dbf)
+expect_contains("nullable info" "${out}" "tag NAME C 7 keys 3 key NAME")
+run(0 out seek nullable.dbf Bor --tag NAME --csv)
+expect_equal("nullable seek" "${out}" "NAME\nBoris\n")
+run(0 out dump nullable.dbf --tag NAME --csv)
+expect_equal("nullable order" "${out}" "NAME\n\nAnna\nBoris\n")
+run(0 out check nullable.dbf)
+expect_contains("nullable check" "${out}" "3 records (0 deleted), 1 tags: sound")

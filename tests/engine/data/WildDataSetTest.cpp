@@ -1,0 +1,211 @@
+// Datasets over tables written by other programs (tests/data/wild, made by
+// make_wild.py): field names in the table's code page, binary field types in
+// filters and expressions.
+
+#include "tests/engine/data/DbfDataSetTestSupport.h"
+
+namespace {
+
+using WildDataSetTest = DbfDataSetTestBase;
+
+TEST_F(WildDataSetTest, CyrillicFieldNamesFollowTheTableCodePage) {
+    struct Case {
+        const char* table;
+        bool translate;
+    };
+    const Case cases[] = {{"cyrillic866.dbf", true}, {"cyrillic1251.dbf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        CopyFixture(std::string("wild/") + c.table);
+        TDbfDataSet ds;
+        ds.SetTranslateASCII(c.translate);
+        OpenOn(ds, c.table);
+        EXPECT_EQ(ds.FieldByName("ЦЕНА").AsFloat(), 1.5);
+        EXPECT_EQ(ds.FieldByName("ТОВАР").AsString(), "Хлеб");
+        ds.SetFilter("ЦЕНА > 1 .AND. ТОВАР = 'Хлеб'");
+        ds.SetFiltered(true);
+        EXPECT_EQ(VisibleRecNos(ds), std::vector<int>{1});
+        ds.SetFilter("ЦЕНА > 2");
+        EXPECT_EQ(VisibleRecNos(ds), std::vector<int>{});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Visual FoxPro's binary types are numbers and date-times to expressions and
+// keep FoxPro's key forms in tags (integer keys in four bytes).
+TEST_F(WildDataSetTest, BinaryFieldTypesFilterSeekAndRange) {
+    CopyFixture("wild/binary.dbf");
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "binary.dbf");
+        ds.AddIndexTag("binary.cdx", "ID", false, true, "", "ORDERID");
+        ds.AddIndexTag("binary.cdx", "SHIP", false, true, "", "SHIPPED");
+        ds.AddIndexTag("binary.cdx", "RATE", false, true, "", "RATE");
+        ds.AddIndexTag("binary.cdx", "PRICE", false, true, "", "PRICE");
+    }
+    TDbfDataSet ds;
+    OpenOn(ds, "binary.dbf", {"binary.cdx"}, "ID");
+    EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 3, 1}));
+    struct Filter {
+        const char* expression;
+        std::vector<int> recNos;
+    };
+    const Filter filters[] = {
+        {"ORDERID=10248", {1}},
+        {"STR(ORDERID,5)='10248'", {1}},
+        {"ORDERID+1 > 3 .AND. PRICE > 0", {1}},
+        {"EMPTY(SHIPPED)", {2}},
+        {"SHIPPED > CTOD('01.01.2000')", {3, 1}},
+        {"RATE < 0 .AND. PRICE = -2", {2}},
+        {"EMPTY(RATE)", {3}},
+    };
+    for (const Filter& f : filters) {
+        SCOPED_TRACE(f.expression);
+        ds.SetFilter(f.expression);
+        ds.SetFiltered(true);
+        EXPECT_EQ(VisibleRecNos(ds), f.recNos);
+        ds.SetFiltered(false);
+    }
+    struct Seek {
+        const char* tag;
+        const char* key;
+        int recNo;  // 0: not found
+    };
+    const Seek seeks[] = {
+        {"ID", "3", 3},      {"ID", "-5", 2},    {"ID", "10248", 1}, {"ID", "4", 0},
+        {"RATE", "1.5", 1},  {"RATE", "-0.25", 2}, {"PRICE", "12.5", 1},
+        {"SHIP", "20000101 01:02:03", 1}, {"SHIP", "20000102", 3},
+    };
+    for (const Seek& s : seeks) {
+        SCOPED_TRACE(std::string(s.tag) + " " + s.key);
+        ds.SetIndexName(s.tag);
+        const bool found = ds.SeekKey(s.key, true, false);
+        EXPECT_EQ(found, s.recNo != 0);
+        if (found) {
+            EXPECT_EQ(ds.RecNo(), s.recNo);
+        }
+    }
+    ds.SetIndexName("ID");
+    ds.SetKeyRange("0", "5000");
+    EXPECT_EQ(VisibleRecNos(ds), std::vector<int>{3});
+}
+
+}  // namespace
+
+namespace {
+
+// Replaces the one occurrence of from by to (same length) in a file.
+void PatchFile(const std::string& path, const std::string& from, const std::string& to) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_EQ(bytes.find(from, at + 1), std::string::npos) << from;
+    ASSERT_EQ(from.size(), to.size());
+    bytes.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A tag whose expression does not compile here is set aside with a message
+// naming it, its expression and the reason; the file's other tags work.
+TEST_F(WildDataSetTest, UncompilableTagLeavesTheOtherTagsWorking) {
+    struct Case {
+        const char* key;
+        const char* patched;
+        bool database;  // the table belongs to a database container
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"STR(ORDERID)", "XYZ(ORDERID)", false, "there is no function XYZ"},
+        {"ORDERID+RATE", "CUSTOMERNUMB", false, "the table has no field CUSTOMERNUMB"},
+        {"ORDERID+RATE", "CUSTOMERNUMB", true,
+         "the table has no field CUSTOMERNUMB; the table belongs to a database container, "
+         "which keeps its long field names and which this program does not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patched);
+        const std::string table = CopyFixture("wild/binary.dbf");
+        std::filesystem::remove(Path("binary.cdx"));
+        {
+            TDbfDataSet ds;
+            OpenOn(ds, "binary.dbf");
+            ds.AddIndexTag("binary.cdx", "ID", false, true, "", "ORDERID");
+            ds.AddIndexTag("binary.cdx", "ODD", false, true, "", c.key);
+        }
+        PatchFile(Path("binary.cdx"), c.key, c.patched);
+        if (c.database) {
+            std::string bytes = ReadBytes(table);
+            bytes[28] = static_cast<char>(bytes[28] | 0x04);
+            std::ofstream(table, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const std::string message = std::string("Index tag ODD (key ") + c.patched +
+                                    ") cannot be used: " + c.reason;
+        TDbfDataSet ds;
+        OpenOn(ds, "binary.dbf", {"binary.cdx"}, "ID");
+        EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 3, 1}));
+        EXPECT_TRUE(ds.SeekKey("3", true, false));
+        EXPECT_EQ(ds.RecNo(), 3);
+        EXPECT_EQ(MessageOf([&] { ds.SetIndexName("ODD"); }), message);
+        // Writes would leave the tag behind: they are refused with the message.
+        ds.SetIndexName("ID");
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("ORDERID").SetAsInteger(11);
+        EXPECT_EQ(MessageOf([&] { ds.Post(); }), message);
+        ds.Cancel();
+        EXPECT_EQ(ds.FieldByName("ORDERID").AsFloat(), -5);
+        ds.Close();
+        std::filesystem::remove(table);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys of a nullable field begin with FoxPro's flag byte: 0x80 before a
+// value, 0x00 for null, which sorts first.
+TEST_F(WildDataSetTest, NullableFieldTagsCarryTheNullFlag) {
+    CopyFixture("wild/nullable.dbf");
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "nullable.dbf");
+        ds.AddIndexTag("nullable.cdx", "NAME", false, true, "", "NAME");
+    }
+    const std::string cdx = ReadBytes(Path("nullable.cdx"));
+    EXPECT_NE(cdx.find(std::string("\x80") + "Anna"), std::string::npos);
+    TDbfDataSet ds;
+    OpenOn(ds, "nullable.dbf", {"nullable.cdx"}, "NAME");
+    EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 1, 3}));
+    struct Seek {
+        const char* key;
+        bool exact;
+        int recNo;  // 0: not found
+    };
+    const Seek seeks[] = {{"Anna", true, 1}, {"Bor", false, 3}, {"Bor", true, 0}, {"Zed", false, 0}};
+    for (const Seek& s : seeks) {
+        SCOPED_TRACE(s.key);
+        const bool found = ds.SeekKey(s.key, s.exact, false);
+        EXPECT_EQ(found, s.recNo != 0);
+        if (found) {
+            EXPECT_EQ(ds.RecNo(), s.recNo);
+        }
+    }
+    ds.SetKeyRange("A", "Azz");
+    EXPECT_EQ(VisibleRecNos(ds), std::vector<int>{1});
+    ds.SetKeyRange("", "");
+    // A value written into the null record moves its key behind the flag byte.
+    ds.First();
+    ASSERT_EQ(ds.RecNo(), 2);
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString("Ada");
+    ds.Post();
+    EXPECT_TRUE(ds.SeekKey("Anna", true, false));
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+}  // namespace
