@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,8 +74,10 @@ struct TDemo {
         order.SetIndexName("");
         order.First();
         for (int i = 0; i < lines && !order.Eof(); ++i) {
+            // Whole boxes, as the box-multiple rule asks before the cursor moves on.
+            const int box = std::max(1, order.FieldByName("BOX").AsInteger());
             order.Edit();
-            order.FieldByName("ORDER").SetAsInteger(1 + i % 5);
+            order.FieldByName("ORDER").SetAsInteger((1 + i % 5) * box);
             order.Post();
             order.MoveBy(kRows / lines - 1);
             order.Next();
