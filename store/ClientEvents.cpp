@@ -6,10 +6,10 @@
 #include "common/DataSetHelpers.h"
 #include "common/Exceptions.h"
 #include "common/Hourglass.h"
-#include "common/IniFile.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
 #include "store/DModule.h"
+#include "store/OrderFiles.h"
 
 void TDM::InitClients() {
     hdsClients.AfterInsert = [this](TDataSet&) { hdsClientsAfterInsert(); };
@@ -43,9 +43,7 @@ void TDM::hdsClientsBeforePost() {
             // leaves everything belonging together as before.
             for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
                 try {
-                    RenameOrderFiles(it->second, it->first);
-                    TIniFile(DataFile("orders", it->first + ".ini"))
-                        .WriteInteger("Options", "ClientId", editStartId_);
+                    OrderFiles::MoveSet(DataFile("orders"), it->second, it->first, editStartId_);
                 } catch (const std::exception&) {
                     // What cannot go back stays with the new code.
                 }

@@ -117,10 +117,11 @@ public:
     void SetDialUp(TDialUpEntries* dialUp) { dialUp_ = dialUp; }
 
     // Order files of a client, as the rules of a changed code and of a
-    // deleted client need them. Numbers come from NextOrderNumber and a
-    // deleted client's orders go through DropOrder; the move below stays
-    // apart from TransferOrder because the client's new code is not posted
-    // yet when its orders move.
+    // deleted client need them. Numbers come from NextOrderNumber, a moved
+    // order goes through the order file set's noted move (OrderFiles::MoveSet)
+    // and a deleted client's orders through DropOrder; the move stays apart
+    // from TransferOrder because the client's new code is not posted yet when
+    // its orders move.
     // The order numbers in "orders" whose settings file names the client.
     std::vector<std::string> OrdersOfClient(int32_t id) const;
     // The order's client (0 when the settings file does not name one).
@@ -128,8 +129,6 @@ public:
     // Renames the order's three files to a new number of the client record
     // hdsClients stands on and writes the new client into its settings.
     std::string MoveOrderToEditedClient(const std::string& name);
-    // Renames the order's three files to another number: all or none.
-    void RenameOrderFiles(const std::string& from, const std::string& to);
 
     // ---- end of clients and parameters ----
 
