@@ -214,9 +214,9 @@ public:
     // The open-order dialog, set by the window: returns the chosen order
     // number, empty when none was chosen.
     std::function<std::string()> ChooseOrder;
-    // The sum of the open order's ordered rows at their base price (stands in
-    // for the running order sum of the price-list area in the close question).
-    double OrderSumOfRows();
+    // The running order sum after the row being typed is posted (the close
+    // question weighs it).
+    double OrderSum();
 
     // The description of a price list in the current client's PRICENAMES.
     std::string OrderPriceComment(const std::string& priceName);

@@ -218,8 +218,17 @@ void TDM::OpenOrder(const std::string& name, int filter) {
         hdsOrder.SetIndexName("NAME");
         OrderApplyFilter(1);
         OpenOrderTable(hdsOrder);
-        // The totals follow from the filter (Recount of the price-list area).
-        if (filter != 1) OrderApplyFilter(filter);
+        // The ordered lines are the rows under filter 1; then the totals of
+        // the filter the order is shown with.
+        if (filter == 1) {
+            Recount(true, true);
+            SetOrderedLines(RecordCountTotal());
+        } else {
+            SetOrderedLines(hdsOrder.RecordCount());
+            OrderApplyFilter(filter);
+            Recount(true, true);
+        }
+        OpenDescriptions();
     } catch (...) {
         Release(hdsOrder);
         hdsOrder.SetTableName("");
@@ -230,7 +239,7 @@ void TDM::OpenOrder(const std::string& name, int filter) {
 }
 
 bool TDM::CloseCurrentOrder(bool ask) {
-    if (ask && hdsOrder.Active() && OrderSumOfRows() > 0) {
+    if (ask && hdsOrder.Active() && OrderSum() > 0) {
         const int answer = ShowMessageBox("Заказ не отправлен. Сохранить ?",
                                           MsgBox::IconQuestion | MsgBox::YesNoCancel);
         if (answer == MsgBox::IdCancel) return false;
@@ -245,6 +254,7 @@ bool TDM::CloseCurrentOrder(bool ask) {
     hdsOrder.SetTableName("");
     currentSettings_.clear();
     currentOrder_.clear();
+    ResetTotals();
     return true;
 }
 
@@ -408,21 +418,8 @@ void TDM::ClearTmpFolder() {
     for (const fs::path& file : files) ForceDeleteFile(file, false);
 }
 
-double TDM::OrderSumOfRows() {
-    // Stand-in for the running order sum of the price-list area: the
-    // ordered rows, through the ORDER tag of a private view, at their price.
-    if (!hdsOrder.Active()) return 0;
-    PostOrCancel(hdsOrder);
-    TDbfDataSet view;
-    PointAtTable(view, fs::path(hdsOrder.TableFolder()) / hdsOrder.TableName(),
-                 hdsOrder.EncryptionKey(), hdsOrder.TranslateASCII());
-    view.SetReadOnly(true);
-    view.SetIndexFiles(hdsOrder.IndexFiles());
-    view.SetIndexName("ORDER");
-    view.Open();
-    double sum = 0;
-    TField& order = view.FieldByName("ORDER");
-    TField& price = view.FieldByName("PRICE");
-    for (view.First(); !view.Eof(); view.Next()) sum += order.AsFloat() * price.AsFloat();
-    return sum;
+double TDM::OrderSum() {
+    // A quantity being typed counts as it stands.
+    if (hdsOrder.Active()) PostOrCancel(hdsOrder);
+    return OrderSumTotal();
 }
