@@ -11,6 +11,16 @@
 
 namespace {
 
+// The extra request headers of one transfer, freed with it.
+struct THeaderList {
+    curl_slist* list = nullptr;
+    THeaderList() = default;
+    THeaderList(const THeaderList&) = delete;
+    THeaderList& operator=(const THeaderList&) = delete;
+    ~THeaderList() { curl_slist_free_all(list); }
+    void Add(const char* header) { list = curl_slist_append(list, header); }
+};
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -193,21 +203,14 @@ THttpOutcome THttpConnection::Get(const std::string& target, const TBodySink& si
     const std::string url = UrlOf(target);
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+    THeaderList headers;
+    headers.Add("Cache-Control: no-cache");
+    headers.Add("Pragma: no-cache");
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.list);
     TTransfer transfer;
     transfer.sink = &sink;
     transfer.tick = &tick;
-    try {
-        THttpOutcome outcome = Perform(transfer);
-        curl_slist_free_all(headers);
-        return outcome;
-    } catch (...) {
-        curl_slist_free_all(headers);
-        throw;
-    }
+    return Perform(transfer);
 }
 
 THttpOutcome THttpConnection::Post(const std::string& target, int64_t size,
@@ -219,22 +222,15 @@ THttpOutcome THttpConnection::Post(const std::string& target, int64_t size,
     curl_easy_setopt(curl_, CURLOPT_POST, 1L);
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &ReadCallback);
-    curl_slist* headers = nullptr;
     // No Content-Type, and no "Expect: 100-continue" round trip.
-    headers = curl_slist_append(headers, "Content-Type:");
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+    THeaderList headers;
+    headers.Add("Content-Type:");
+    headers.Add("Expect:");
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.list);
     TTransfer transfer;
     transfer.sink = &sink;
     transfer.source = &source;
     transfer.tick = &tick;
     curl_easy_setopt(curl_, CURLOPT_READDATA, &transfer);
-    try {
-        THttpOutcome outcome = Perform(transfer);
-        curl_slist_free_all(headers);
-        return outcome;
-    } catch (...) {
-        curl_slist_free_all(headers);
-        throw;
-    }
+    return Perform(transfer);
 }

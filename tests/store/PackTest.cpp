@@ -20,24 +20,6 @@ int PhysicalRecords(const fs::path& table, std::string_view key = {}) {
     return file.RecordCount();
 }
 
-void AddArchive(const fs::path& folder, int headers, int linesEach) {
-    TTableProbe h(folder, "ARCHIV_H.DBF");
-    TTableProbe l(folder, "ARCHIV.DBF");
-    for (int i = 1; i <= headers; ++i) {
-        h->Append();
-        h->FieldByName("ARCHIV_ID").SetAsInteger(i);
-        h->FieldByName("CLIENTS_ID").SetAsInteger(1);
-        h->FieldByName("NOTES").SetAsString("заметка " + std::to_string(i));
-        h->Post();
-        for (int j = 1; j <= linesEach; ++j) {
-            l->Append();
-            l->FieldByName("ARCHIV_ID").SetAsInteger(i);
-            l->FieldByName("POSITION").SetAsInteger(j);
-            l->Post();
-        }
-    }
-}
-
 // Deletes the records of the table whose field has one of the values.
 void DeleteWhere(TDbfDataSet& ds, const std::string& field, const std::set<int>& values) {
     ds.First();

@@ -146,6 +146,28 @@ inline void AddClients(const std::filesystem::path& folder, const std::vector<in
     }
 }
 
+// Archive headers 1..headers of client 1, each with its number and a note,
+// and linesEach lines with their position and a goods name.
+inline void AddArchive(const std::filesystem::path& folder, int headers, int linesEach) {
+    TTableProbe h(folder, "ARCHIV_H.DBF");
+    TTableProbe l(folder, "ARCHIV.DBF");
+    for (int i = 1; i <= headers; ++i) {
+        h->Append();
+        h->FieldByName("ARCHIV_ID").SetAsInteger(i);
+        h->FieldByName("CLIENTS_ID").SetAsInteger(1);
+        h->FieldByName("NUMBER").SetAsString("0001-000" + std::to_string(i));
+        h->FieldByName("NOTES").SetAsString("заметка " + std::to_string(i));
+        h->Post();
+        for (int j = 1; j <= linesEach; ++j) {
+            l->Append();
+            l->FieldByName("ARCHIV_ID").SetAsInteger(i);
+            l->FieldByName("POSITION").SetAsInteger(j);
+            l->FieldByName("NAME").SetAsString("Товар " + std::to_string(j));
+            l->Post();
+        }
+    }
+}
+
 // Every file of the folder (not its subfolders) with its bytes.
 inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;

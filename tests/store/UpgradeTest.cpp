@@ -16,24 +16,6 @@ void WriteUpdateIni(const TStoreFixture& f, bool data) {
                    std::string("[Options]\r\nData=") + (data ? "1" : "0") + "\r\n");
 }
 
-void AddArchive(const fs::path& folder, int headers, int linesEach) {
-    TTableProbe h(folder, "ARCHIV_H.DBF");
-    TTableProbe l(folder, "ARCHIV.DBF");
-    for (int i = 1; i <= headers; ++i) {
-        h->Append();
-        h->FieldByName("ARCHIV_ID").SetAsInteger(i);
-        h->FieldByName("CLIENTS_ID").SetAsInteger(1);
-        h->FieldByName("NUMBER").SetAsString("0001-000" + std::to_string(i));
-        h->Post();
-        for (int j = 1; j <= linesEach; ++j) {
-            l->Append();
-            l->FieldByName("ARCHIV_ID").SetAsInteger(i);
-            l->FieldByName("NAME").SetAsString("Товар " + std::to_string(j));
-            l->Post();
-        }
-    }
-}
-
 }  // namespace
 
 TEST(Upgrade, DataFalseOnlyDeletesTheFile) {
