@@ -15,43 +15,16 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzFiles.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/base/Exception.h"
 
+using fuzz::Try;
+using fuzz::Write;
+
 namespace {
 
-const std::string& WorkDir() {
-    // Never destroyed: the clean-up at exit still needs it.
-    static const std::string* dir = [] {
-        // Memory-backed when possible: every input rewrites three files.
-        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/dbf_fuzz_XXXXXX"
-                                                                        : "/tmp/dbf_fuzz_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool cleanup = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(*dir, ec);
-        });
-        return true;
-    }();
-    (void)cleanup;
-    return *dir;
-}
-
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-template <class F>
-void Try(F&& f) {
-    try {
-        f();
-    } catch (const EDbfError&) {
-    }
-}
+const std::string& WorkDir() { return fuzz::WorkDir("dbf_fuzz"); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/FuzzFiles.h"
 #include "engine/base/Exception.h"
 #include "engine/data/TableHandler.h"
 #include "engine/expr/ExpHandler.h"
@@ -27,40 +28,12 @@
 #include "engine/index/CdxTag.h"
 #include "engine/table/DbfRecordFile.h"
 
+using fuzz::Try;
+using fuzz::Write;
+
 namespace {
 
-const std::string& WorkDir() {
-    // Never destroyed: the clean-up at exit still needs it.
-    static const std::string* dir = [] {
-        std::string pattern = std::filesystem::is_directory("/dev/shm")
-                                  ? "/dev/shm/wild_fuzz_XXXXXX"
-                                  : "/tmp/wild_fuzz_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool cleanup = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(*dir, ec);
-        });
-        return true;
-    }();
-    (void)cleanup;
-    return *dir;
-}
-
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-template <class F>
-void Try(F&& f) {
-    try {
-        f();
-    } catch (const EDbfError&) {
-    }
-}
+const std::string& WorkDir() { return fuzz::WorkDir("wild_fuzz"); }
 
 }  // namespace
 
