@@ -1,0 +1,23 @@
+#include "ui/common/Guard.h"
+
+#include "common/Exceptions.h"
+#include "common/MessageBox.h"
+
+void ShowCurrentFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EAbort&) {
+        // The user cancelled: nothing to say.
+    } catch (const std::exception& e) {
+        try {
+            ShowErrorBox(e.what());
+        } catch (...) {
+            // A box that cannot be shown must not take the window down.
+        }
+    } catch (...) {
+        try {
+            ShowErrorBox("Unknown error");
+        } catch (...) {
+        }
+    }
+}
