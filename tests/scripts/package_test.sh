@@ -42,7 +42,7 @@ unset MIRVAK_DATA_DIR
 bin=$root/usr/bin
 
 "$bin/mirvak-init" --demo --rows 50 "$work/data" >/dev/null
-"$bin/dbftool" check "$work/data/PARAMS.DBF" >/dev/null
+"$bin/dbftool" check "$work/data/TYPES.DBF" >/dev/null
 "$bin/mirvak-exchange" --help >/dev/null
 
 # Installed system-wide the program keeps its tables in the user's data
