@@ -40,4 +40,13 @@ public:
     virtual void AddFilterName(const std::string& /*name*/) {}
     // Selects entry index of the filter list.
     virtual void SelectFilter(int /*index*/) {}
+
+    // ---- Exchange ----
+    // Rebuilds the client list (new client data arrived).
+    virtual void FillClients() {}
+    // Shows the price file's date (a new price list may have been unpacked).
+    virtual void UpdatePriceDate() {}
+    // Closes the main window and so ends the program (a program update was
+    // started and needs this program gone).
+    virtual void CloseMainWindow() {}
 };
