@@ -26,6 +26,11 @@ public:
     virtual void ShowConnectionConfig() {}
     // Shows (or prints) the supplier's message file.
     virtual void PrintMessage(const std::filesystem::path& /*file*/) {}
+    // The entry selected in the price-list selector (-1: none), and selecting
+    // an entry by that index again (the order sending walks other clients'
+    // orders and then puts the selection back).
+    virtual int SelectedPriceList() const { return -1; }
+    virtual void SelectPriceList(int /*index*/) {}
 
     // ---- Running totals ----
     // The record-count label ("%d позиций").
