@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "ArchiveWriter.h"
 #include "ExchangeTestSupport.h"
 #include "SessionTestSupport.h"
 #include "common/Exceptions.h"
@@ -281,4 +282,43 @@ TEST(ExchangeSession, VersionTextsCompareAsCharacters) {
         EXPECT_EQ(outcome.updateStarted, c.update);
         EXPECT_EQ(fs::exists(f.Folder() / "update.exe"), c.update);
     }
+}
+
+TEST(ExchangeSession, UnconfirmedOrderSendingStartsNothing) {
+    TSessionFixture f("s18");
+    f.SetParams({"ORDER_CONF=True"});
+    f.window.confirmOrderSending = false;
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::SendOrders);
+    EXPECT_FALSE(outcome.ran);
+    EXPECT_FALSE(fs::exists(f.Folder() / "Exchange.log"));
+    EXPECT_TRUE(f.ServerRequests().empty());
+}
+
+TEST(ExchangeSession, NoOrderToSendEndsBeforeConnecting) {
+    TSessionFixture f("s18");
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::SendOrders);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не найдено ни одного непустого заказа"});
+    EXPECT_TRUE(f.window.captions.empty());
+    EXPECT_TRUE(f.ServerRequests().empty());
+}
+
+TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {
+    TSessionFixture f("s19");
+    // A large, compressible entry: unpacking takes many pieces.
+    std::string table(8 << 20, 'x');
+    WriteFile(f.Folder() / "price.dbf", "the local table");
+    WriteZip(f.ServerHome() / "prices" / "price.zip", {{"price.dbf", table}});
+    f.SetParams({"CONN_COUNT=3"});
+    f.window.OnEvents = [&](TExchangeControl& control) {
+        if (!f.window.statuses.empty() && f.window.statuses.back() == "Распаковка прайс-листа")
+            control.Cancel();
+    };
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(outcome.attempts, 1);
+    EXPECT_TRUE(f.Port().Boxes().empty());
+    EXPECT_TRUE(Contains(f.Log(), "Пользователь отменил операцию"));
+    EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), "the local table");
+    EXPECT_TRUE(f.DM().hdsFilters.Active());
 }
