@@ -90,7 +90,9 @@ void TExchangeRun::SetProgress(int percent) {
 
 void TExchangeRun::CheckCancel() {
     if (!cancel_) return;
-    log_.WriteLogLine("Пользователь отменил операцию");
+    // Once in the log, however many checks notice it on the way out.
+    if (!cancelLogged_) log_.WriteLogLine("Пользователь отменил операцию");
+    cancelLogged_ = true;
     Abort();
 }
 
@@ -132,6 +134,7 @@ TModalResult TExchangeRun::Run() {
     } ended{window_};
     window_.Started(*this);
     cancel_ = false;
+    cancelLogged_ = false;
     lastError_.clear();
 
     if (settings_.actions & ExchangeAction::SendOrders) {

@@ -98,6 +98,7 @@ private:
     TSessionDialer* dialer_;
     std::unique_ptr<TExchangeProtocol> protocol_;
     bool cancel_ = false;
+    bool cancelLogged_ = false;
     bool retry_ = false;
     int lastProgress_ = -1;
     int attempt_ = 0;

@@ -318,7 +318,7 @@ TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {
     EXPECT_EQ(outcome.result, TModalResult::Abort);
     EXPECT_EQ(outcome.attempts, 1);
     EXPECT_TRUE(f.Port().Boxes().empty());
-    EXPECT_TRUE(Contains(f.Log(), "Пользователь отменил операцию"));
+    EXPECT_EQ(Count(f.Log(), "Пользователь отменил операцию"), 1u);
     EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), "the local table");
     EXPECT_TRUE(f.DM().hdsFilters.Active());
 }
