@@ -62,9 +62,13 @@ expect_exit 0 "$exchange" --data-dir "$work/data" --send
 expect_text err "nothing to send"
 
 # Another program with the data folder open: PARAMS is held shared.
-flock -s "$work/data/PARAMS.DBF" sleep 30 &
+python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1], "rb")
+fcntl.flock(f, fcntl.LOCK_SH)
+open(sys.argv[2], "w").close()
+time.sleep(30)' "$work/data/PARAMS.DBF" "$work/held" >/dev/null 2>&1 &
 holder=$!
-sleep 0.3
+for _ in $(seq 1 100); do [ -f "$work/held" ] && break; sleep 0.1; done
 expect_exit 1 "$exchange" --data-dir "$work/data" --receive
 expect_text err "Обмен информацией должен проводиться монопольно"
 kill "$holder" 2>/dev/null
