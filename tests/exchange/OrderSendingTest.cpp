@@ -341,7 +341,7 @@ TEST_F(OrderSending, UserFilesGoAndLeaveTheOutFolder) {
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i) {
         names.push_back(UniqueName("user") + ".txt");
-        WriteFileBytes(f / "out" / names.back(), "file " + std::to_string(i));
+        WriteFileBytes(f / "out" / names.back(), "file " + names.back());
     }
     fs::permissions(f / "out" / names[1], fs::perms::owner_read);
     SendUserFiles(dm, protocol, session);
@@ -349,9 +349,10 @@ TEST_F(OrderSending, UserFilesGoAndLeaveTheOutFolder) {
     EXPECT_EQ(session.results[0], "Отправлены пользовательские файлы:");
     std::vector<std::string> listed(session.results.begin() + 1, session.results.end());
     std::sort(listed.begin(), listed.end());
+    std::sort(names.begin(), names.end());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(listed[i], "    " + names[i]);
-        EXPECT_EQ(ReadFileBytes(ServerFolder("out") / names[i]), "file " + std::to_string(i));
+        EXPECT_EQ(ReadFileBytes(ServerFolder("out") / names[i]), "file " + names[i]);
     }
     EXPECT_TRUE(fs::is_empty(f / "out"));
     EXPECT_EQ(session.statuses.at(0), "Отправка пользовательских файлов");
@@ -380,4 +381,18 @@ TEST_F(OrderSending, SentNoteIsFinishedAfterACrash) {
     EXPECT_EQ(headers[1].number, other);
     EXPECT_FALSE(headers[1].closed);
     EXPECT_EQ(FinishSentOrders(dm), 0);
+}
+
+TEST_F(OrderSending, LongNumberIsStillMarked) {
+    // The archive keeps 16 characters of a number.
+    const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("long-order-number-"));
+    ASSERT_GT(name.size(), 16u);
+    PrepareOrders(dm, session);
+    auto protocol = Protocol();
+    SendOrders(dm, protocol, session);
+    const std::vector<THeader> headers = Headers(f.Folder());
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].number, name.substr(0, 16));
+    EXPECT_TRUE(headers[0].closed);
+    EXPECT_TRUE(OrdersFolderEntries(f).empty());
 }
