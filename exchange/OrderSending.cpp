@@ -106,6 +106,7 @@ void PrepareOrders(TDM& dm, TSessionServices& session) {
     {
         TControlsDisabled suspended(dm.hdsOrder);
         for (const std::string& number : OrderFiles::List(orders)) {
+            session.CheckCancel();
             if (SentNotePending(orders, number)) continue;
             // An order of a client that is gone stays for the user to move.
             const int client =
@@ -146,6 +147,9 @@ void SendOrders(TDM& dm, TExchangeProtocol& protocol, TSessionServices& session)
     const fs::path tmp = dm.DataFile("tmp");
     FinishSentOrders(dm);
     for (const fs::path& table : FilesOf(tmp, ".dbf")) {
+        // Between packages only: once both files are accepted, the order is
+        // finished before anything else can stop it.
+        session.CheckCancel();
         const std::string name = LowerName(table.stem().string());
         const fs::path settings = tmp / (name + ".ini");
         const int client = TIniFile(settings).ReadInteger("Options", "ClientId", 0);
@@ -178,6 +182,7 @@ void SendUserFiles(TDM& dm, TExchangeProtocol& protocol, TSessionServices& sessi
     session.ShowStatus("Отправка пользовательских файлов");
     bool header = false;
     for (const fs::path& file : files) {
+        session.CheckCancel();
         const std::string name = file.filename().string();
         session.ShowStatus("Отправка файла " + name);
         protocol.PutFile("out", file, name);

@@ -18,6 +18,7 @@
 #include "exchange/OrderSending.h"
 #include "exchange/SentOrderNote.h"
 #include "store/OrderFiles.h"
+#include "tests/common/TestFolder.h"
 
 using namespace sending_test;
 namespace fs = std::filesystem;
@@ -202,6 +203,20 @@ TEST_F(OrderSending, OrderWithLinesIsPreparedEvenAtPriceZero) {
     EXPECT_TRUE(OrderFilesPresent(f, name));
     EXPECT_EQ(PackageRows(Tmp() / (name + ".dbf"), false).size(), 1u);
     EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadString("Options", "Sum"), "0");
+}
+
+// A Russian desktop's decimal comma reaches neither the settings nor the table.
+TEST_F(OrderSending, FiguresIgnoreACommaLocale) {
+    TCommaLocale locale;
+    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    SetClientField(dm, 1, "PRICE_EXPR", "12.25");
+    dm.ClientChanged();
+    const std::string name = MakeOrder(dm, {{3, 2}}, "comma-1");
+    PrepareOrders(dm, session);
+    EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadString("Options", "Sum"), "24.5");
+    const std::string row = PackageRows(Tmp() / (name + ".dbf"), false).at(0);
+    EXPECT_NE(row.find("|2|12.25|"), std::string::npos) << row;
+    EXPECT_NE(ReadFileBytes(Tmp() / (name + ".dbf")).find("12.25"), std::string::npos);
 }
 
 TEST_F(OrderSending, MinimumSumIsAskedOnce) {
@@ -395,4 +410,37 @@ TEST_F(OrderSending, LongNumberIsStillMarked) {
     EXPECT_EQ(headers[0].number, name.substr(0, 16));
     EXPECT_TRUE(headers[0].closed);
     EXPECT_TRUE(OrdersFolderEntries(f).empty());
+}
+
+// Cancel pressed the moment the server has confirmed the second file: the
+// order counts as sent and is finished; the cancel is noticed afterwards.
+TEST_F(OrderSending, CancelAfterTheLastConfirmedUploadKeepsTheSending) {
+    const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("cancel"));
+    PrepareOrders(dm, session);
+    struct TCancellingPort : TProgressPort {
+        bool cancel = false;
+        int completed = 0;
+        void SetProgress(int percent) override {
+            if (percent == 100) ++completed;
+            if (percent == 0 && completed == 2) cancel = true;
+        }
+        void ShowStatus(const std::string&) override {}
+    } port;
+    struct TCancellingSession : TRecordingSession {
+        const bool* cancel = nullptr;
+        void CheckCancel() override {
+            if (*cancel) Abort();
+        }
+    } cancelling;
+    cancelling.cancel = &port.cancel;
+    TExchangeProtocol protocol(exchange_test::ServerSettings(exchange_test::TServerKind::Plain),
+                               port, [&] { return port.cancel; });
+    SendOrders(dm, protocol, cancelling);
+    EXPECT_TRUE(port.cancel);
+    EXPECT_EQ(cancelling.results, std::vector<std::string>{"Отправлен заказ " + name});
+    EXPECT_TRUE(OrdersFolderEntries(f).empty());
+    EXPECT_TRUE(Headers(f.Folder()).at(0).closed);
+    // The next step notices it.
+    WriteFileBytes(f / "out" / "later.txt", "later");
+    EXPECT_THROW(SendUserFiles(dm, protocol, cancelling), EAbort);
 }
