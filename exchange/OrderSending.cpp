@@ -24,14 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files of a folder (no folders), in the order the file system lists
+// The files of a folder, in the order the file system lists
 // them; with an extension, only the files that end with it (any case).
 std::vector<fs::path> FilesOf(const fs::path& folder, std::string_view extension = {}) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // Plain files only (a link to one counts): no folders, pipes or devices.
         std::error_code typeError;
-        if (it->is_directory(typeError)) continue;
+        if (!it->is_regular_file(typeError)) continue;
         if (!extension.empty() &&
             AnsiUpper(it->path().extension().string()) != AnsiUpper(extension))
             continue;

@@ -332,6 +332,19 @@ TEST_F(OrderSending, SentOrderIsOnTheServerMarkedAndGone) {
     EXPECT_TRUE(session.results.empty());
 }
 
+TEST_F(OrderSending, PackageOfAnOrderThatWentIsNotSent) {
+    const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("went"));
+    PrepareOrders(dm, session);
+    dm.DropOrder(name);
+    session = {};
+    auto protocol = Protocol();
+    SendOrders(dm, protocol, session);
+    EXPECT_TRUE(session.results.empty());
+    EXPECT_FALSE(fs::exists(ServerFolder("orders") / (name + ".dbf")));
+    EXPECT_FALSE(fs::exists(Tmp() / (name + ".dbf")));
+    EXPECT_FALSE(Headers(f.Folder()).at(0).closed);
+}
+
 TEST_F(OrderSending, OnlyTheLaterOfTwoUnsentEntriesIsMarked) {
     const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("two"));
     PrepareOrders(dm, session);
