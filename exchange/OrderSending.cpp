@@ -53,7 +53,8 @@ std::string LowerName(const std::string& name) {
 }
 
 bool ClientExists(TDM& dm, int32_t id) {
-    return id > 0 && !dm.hdsClients.Lookup("ID", {TFieldValue(static_cast<int64_t>(id))}, "ID").empty();
+    return id > 0 &&
+           !dm.hdsClients.Lookup("ID", {TFieldValue(static_cast<int64_t>(id))}, "ID").empty();
 }
 
 // Puts the current client and the price-list selection back after the
@@ -110,11 +111,10 @@ void PrepareOrders(TDM& dm, TSessionServices& session) {
             session.CheckCancel();
             if (SentNotePending(orders, number)) continue;
             // An order of a client that is gone stays for the user to move.
-            const int client =
-                OrderFiles::ReadClientId(OrderFiles::PartOf(orders, number, ".ini"));
+            const int client = OrderFiles::ReadClientId(OrderFiles::PartOf(orders, number, ".ini"));
             if (!ClientExists(dm, client)) {
-                session.AddResultLine(FormatMessage("Заказ %s не отправлен, т.к. клиент не найден",
-                                                    number.c_str()));
+                session.AddResultLine(
+                    FormatMessage("Заказ %s не отправлен, т.к. клиент не найден", number.c_str()));
                 continue;
             }
             dm.OpenOrder(number, 1);

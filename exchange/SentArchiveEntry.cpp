@@ -39,8 +39,7 @@ int32_t LatestUnsentEntry(TDM& dm, const std::string& number) {
     // In ARCHIV_ID order the last match is the newest entry.
     int32_t latest = 0;
     for (view.First(); !view.Eof(); view.Next()) {
-        if (!closed.AsBoolean() && SameText(Trim(name.AsString()), wanted))
-            latest = id.AsInteger();
+        if (!closed.AsBoolean() && SameText(Trim(name.AsString()), wanted)) latest = id.AsInteger();
     }
     return latest;
 }

@@ -186,7 +186,8 @@ TEST_F(SendingFaults, FailedUploadKeepsTheOrder) {
 
         const std::set<std::string> accepted = AcceptedUploads(server);
         ExpectSound(orders, [&](const TMadeOrder& order) {
-            return accepted.count(order.name + ".dbf") && accepted.count(Lower(order.name) + ".ini");
+            return accepted.count(order.name + ".dbf") &&
+                   accepted.count(Lower(order.name) + ".ini");
         });
         // The faulty order is not reported as sent.
         for (const std::string& line : session.results)

@@ -11,8 +11,8 @@
 #include "common/FixedFormat.h"
 #include "common/MainWindowPort.h"
 #include "common/MessageBox.h"
-#include "engine/text/DbfNumber.h"
 #include "engine/text/CodePages.h"
+#include "engine/text/DbfNumber.h"
 #include "exchange/ExchangeProtocol.h"
 #include "exchange/OrderPackage.h"
 #include "exchange/OrderSending.h"
@@ -34,7 +34,8 @@ protected:
     fs::path Orders() const { return f / "orders"; }
     fs::path Tmp() const { return f / "tmp"; }
     fs::path ServerFolder(const std::string& dir) const {
-        return exchange_test::ServerRoot(exchange_test::TServerKind::Plain) / "users" / "demo" / dir;
+        return exchange_test::ServerRoot(exchange_test::TServerKind::Plain) / "users" / "demo" /
+               dir;
     }
     TExchangeProtocol Protocol() {
         return TExchangeProtocol(exchange_test::ServerSettings(exchange_test::TServerKind::Plain),
@@ -63,8 +64,7 @@ protected:
         dm.CloseCurrentOrder(false);
         return rows;
     }
-    static std::string Row(const std::string& id, int position, int order, double price,
-                           int type) {
+    static std::string Row(const std::string& id, int position, int order, double price, int type) {
         return std::string(TrimBlanks(id)) + "|" + std::to_string(position) + "|" +
                std::to_string(order) + "|" + FixedFormat::FloatToFixed(price, 2) + "|" +
                std::to_string(type);
@@ -121,7 +121,8 @@ TEST_F(OrderSending, PackageHoldsTheOrderedLinesAndTheOrdersSettings) {
     // POSITION is the line's record number in the order table.
     std::vector<std::string> positions;
     for (const std::string& row : PackageRows(table, false))
-        positions.push_back(row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1));
+        positions.push_back(
+            row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1));
     std::sort(positions.begin(), positions.end());
     EXPECT_EQ(positions, (std::vector<std::string>{"3", "7"}));
 
@@ -143,7 +144,8 @@ TEST_F(OrderSending, PackageHoldsTheOrderedLinesAndTheOrdersSettings) {
     for (const char* key : {"PriceName", "PriceDate", "PriceComm"})
         EXPECT_EQ(ini.ReadString("Options", key), own.ReadString("Options", key)) << key;
     dm.hdsClients.Locate("ID", {TFieldValue(int64_t{1})});
-    EXPECT_EQ(ini.ReadString("Options", "ClientName"), dm.hdsClients.FieldByName("NAME").AsString());
+    EXPECT_EQ(ini.ReadString("Options", "ClientName"),
+              dm.hdsClients.FieldByName("NAME").AsString());
     EXPECT_EQ(ini.ReadString("Options", "OfficeId"),
               std::to_string(dm.hdsClients.FieldByName("OFFICE_ID").AsInteger()));
     EXPECT_EQ(ini.ReadString("Options", "Forcount"),
@@ -179,7 +181,8 @@ TEST_F(OrderSending, EmptyOrdersGoAndNoneLeftIsAnError) {
     dm.OpenOrder(empty, 0);
     SetQuantity(dm, 3, 0);
     dm.CloseCurrentOrder(false);
-    EXPECT_EQ(ErrorOf([&] { PrepareOrders(dm, session); }), "Не найдено ни одного непустого заказа");
+    EXPECT_EQ(ErrorOf([&] { PrepareOrders(dm, session); }),
+              "Не найдено ни одного непустого заказа");
     EXPECT_FALSE(fs::exists(Orders() / (empty + ".dbf")));
     EXPECT_TRUE(Headers(f.Folder()).empty());
 
@@ -264,7 +267,8 @@ TEST_F(OrderSending, PreparingAgainReplacesTheUnsentEntries) {
     EXPECT_TRUE(headers[0].closed);
     EXPECT_EQ(headers[1].number, name);
     EXPECT_FALSE(headers[1].closed);
-    EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadInteger("Options", "ArchivId", 0), headers[1].id);
+    EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadInteger("Options", "ArchivId", 0),
+              headers[1].id);
 }
 
 TEST_F(OrderSending, PreparationPutsTheClientAndPriceListBack) {
