@@ -210,9 +210,14 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
     if (const char* text = std::getenv("MIRVAK_SEND_KILL_ROUNDS")) rounds = std::atoi(text);
     std::mt19937 random(std::random_device{}());
     using TClock = std::chrono::steady_clock;
-    // How long preparing and sending take, measured by a round without a kill.
+    // How long preparing and sending take: measured by a round without a
+    // kill, then shortened when a child finished before its kill and
+    // lengthened a little after each kill, so that most kills land inside.
     double prepareSeconds = 0, sendSeconds = 0;
-    int killedWhileSending = 0, killed = 0;
+    // Where the kills landed: before the preparation, in it, in the sending.
+    int killed = 0, killedStarting = 0, killedPreparing = 0, killedSending = 0;
+    // How many of the three orders had left the orders folder at a kill.
+    int goneAtKill[4] = {0, 0, 0, 0};
 
     for (int round = 0; round <= rounds; ++round) {
         SCOPED_TRACE(round);
@@ -246,8 +251,14 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
             _exit(code);
         }
         close(pipeFds[1]);
-        char mark = 0;
-        const auto next = [&] { return read(pipeFds[0], &mark, 1) == 1 ? mark : '\0'; };
+        // The marks the child wrote so far.
+        std::string marks;
+        const auto next = [&] {
+            char mark = 0;
+            if (read(pipeFds[0], &mark, 1) != 1) return '\0';
+            marks += mark;
+            return mark;
+        };
         if (round == 0) {
             // The measuring round.
             ASSERT_EQ(next(), 'p');
@@ -263,19 +274,27 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
         } else {
             // Most kills aim at the sending, some at the preparation.
             const bool aimAtSending = random() % 4 != 0;
-            const double span = aimAtSending ? sendSeconds : prepareSeconds;
-            char wanted = aimAtSending ? 's' : 'p';
-            char got = 0;
-            while ((got = next()) != '\0' && got != wanted && got != 'e') {
+            double& span = aimAtSending ? sendSeconds : prepareSeconds;
+            const char wanted = aimAtSending ? 's' : 'p';
+            for (char got = next(); got != '\0' && got != wanted && got != 'e'; got = next()) {
             }
-            std::uniform_real_distribution<double> delay(0, span * 1.1);
+            std::uniform_real_distribution<double> delay(0, span);
             std::this_thread::sleep_for(std::chrono::duration<double>(delay(random)));
             kill(child, SIGKILL);
             int status = 0;
             waitpid(child, &status, 0);
-            if (WIFSIGNALED(status)) {
+            while (next() != '\0') {
+            }
+            if (WIFSIGNALED(status) && marks.find('e') == std::string::npos) {
                 ++killed;
-                killedWhileSending += aimAtSending ? 1 : 0;
+                killedStarting += marks.empty() ? 1 : 0;
+                killedPreparing += marks == "p" ? 1 : 0;
+                killedSending += marks == "ps" ? 1 : 0;
+                span *= 1.05;
+            } else {
+                // Finished (perhaps killed on its way out).
+                ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0);
+                span *= 0.7;
             }
         }
         close(pipeFds[0]);
@@ -283,11 +302,14 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
         TDM& dm = f.Create();
         // Before anything is finished nothing is lost: an order is in the
         // folder, or on the server whole.
+        int gone = 0;
         for (const TMadeOrder& order : orders) {
             if (!fs::exists(Orders() / (order.name + ".dbf"))) {
+                ++gone;
                 EXPECT_TRUE(WholeOn(ServerOrders(), order)) << order.name;
             }
         }
+        if (round > 0 && marks.find('e') == std::string::npos) ++goneAtKill[gone];
         // What the next session does first.
         FinishSentOrders(dm);
         ExpectSound(orders, [](const TMadeOrder& order) { return WholeOn(ServerOrders(), order); });
@@ -296,7 +318,10 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
         if (HasFailure()) break;
     }
     RecordProperty("killed", killed);
-    RecordProperty("killedWhileSending", killedWhileSending);
-    std::printf("kill rounds: %d killed (%d aimed at the sending); prepare %.3f s, send %.3f s\n",
-                killed, killedWhileSending, prepareSeconds, sendSeconds);
+    RecordProperty("killedSending", killedSending);
+    std::printf(
+        "kill rounds: %d of %d killed: %d starting, %d preparing, %d sending; orders gone at the "
+        "kill: 0: %d, 1: %d, 2: %d, 3: %d\n",
+        killed, rounds, killedStarting, killedPreparing, killedSending, goneAtKill[0],
+        goneAtKill[1], goneAtKill[2], goneAtKill[3]);
 }
