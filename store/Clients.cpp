@@ -14,7 +14,6 @@
 #include "engine/text/DbfNumber.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
-#include "store/PriceNames.h"
 
 namespace fs = std::filesystem;
 
@@ -22,17 +21,6 @@ namespace {
 
 std::string Trimmed(const TField& field) {
     return std::string(TrimBlanks(field.AsString()));
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -66,40 +54,28 @@ void TDM::ClientChanged() {
         mainWindow_->UpdatePanelWidths();
         mainWindow_->FillPriceLists();
     }
-    if (!hdsOrder.Active()) return;
+    if (!hdsOrder.Active() || currentOrder_.empty()) return;
 
     // An open order of another client: it follows the new client or closes.
-    const std::string name = fs::path(hdsOrder.TableName()).stem().string();
+    // Either way it is closed the way every order closes, so nothing of it
+    // stays current while its table is shut.
+    const std::string name = currentOrder_;
     if (ClientOfOrder(name) == clientId_) return;
     const int answer = ShowMessageBox("Использовать в текущем заказе нового клиента ?",
                                       MsgBox::IconQuestion | MsgBox::OkCancel);
-    hdsOrder.Close();
-    ResetTotals();
+    const std::string filter = hdsOrder.Filter();
+    CloseCurrentOrder(false);
     if (answer != MsgBox::IdOk) return;
 
-    // Only a client that may use the order's price list takes it over.
-    const std::string priceName =
-        TIniFile(DataFile("orders", name + ".ini")).ReadString("Options", "PriceName", "");
-    bool allowed = false;
-    for (const TPriceName& item : ParsePriceNames(hdsClients.FieldByName("PRICENAMES").AsString()))
-        allowed = allowed || EqualIgnoringCase(TrimBlanks(item.fileName), TrimBlanks(priceName));
-    if (!allowed) throw Exception("У нового клиента нет доступа к данному прайс-листу");
-    const std::string moved = MoveOrderToEditedClient(name);
-
-    // Opened again the way an order opens: the ordered lines counted under
-    // the filter of ordered rows, then the filter in force and the totals.
-    // (The orders area's OpenOrder takes this over when both meet.)
-    const std::string filter = hdsOrder.Filter();
-    hdsOrder.SetTableName(moved + ".dbf");
-    hdsOrder.SetIndexFiles({moved + ".cdx"});
-    hdsOrder.SetIndexName("NAME");
-    hdsOrder.SetEncryptionKey(GetPriceKey());
-    SetTableFilter(hdsOrder, "ORDER>0");
-    hdsOrder.Open();
-    Recount(true, true);
-    SetOrderedLines(recordCount_);
-    SetTableFilter(hdsOrder, filter);
-    Recount(true, true);
+    // Only a client that may use the order's price list takes it over; the
+    // order gets a number of the new client and opens again under the
+    // filter it was shown with.
+    const std::string moved = TransferOrder(name, clientId_, true, false);
+    OpenOrder(moved, 0);
+    if (!filter.empty()) {
+        SetTableFilter(hdsOrder, filter);
+        Recount(true, true);
+    }
 }
 
 void TDM::CheckClients() {

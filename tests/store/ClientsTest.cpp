@@ -320,25 +320,28 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
     TRecordingWindow window;
     dm.SetMainWindow(&window);
     dm.SetCurrentClient(1);
-    OpenPriceAsOrder(dm, "0001-0007");
-    TIniFile(dm.DataFolder() / "orders" / "0001-0007.ini")
-        .WriteString("Options", "PriceName", "price");
+    dm.NewOrder(false);
+    const std::string first = dm.CurrentOrder();
+    ASSERT_FALSE(first.empty());
 
-    // Cancel: the order closes and stays with its client.
+    // Cancel: the order closes and stays with its client; nothing of it
+    // stays current.
     f.Port().Answer(MsgBox::IdCancel);
     dm.SetCurrentClient(2);
     EXPECT_FALSE(dm.hdsOrder.Active());
-    EXPECT_EQ(dm.ClientOfOrder("0001-0007"), 1);
+    EXPECT_EQ(dm.CurrentOrder(), "");
+    EXPECT_EQ(dm.ClientOfOrder(first), 1);
 
     // OK: the order moves to client 2 under a new number and opens again.
-    dm.SetCurrentClient(1);
-    OpenPriceAsOrder(dm, "0001-0007");
+    dm.OpenOrder(first, 0);
+    EXPECT_EQ(dm.ClientId(), 1);
     f.Port().Answer(MsgBox::IdOk);
     dm.SetCurrentClient(2);
     ASSERT_TRUE(dm.hdsOrder.Active());
+    EXPECT_EQ(dm.CurrentOrder(), "0002-0001");
     EXPECT_EQ(fs::path(dm.hdsOrder.TableName()).stem().string(), "0002-0001");
     EXPECT_EQ(dm.ClientOfOrder("0002-0001"), 2);
-    EXPECT_FALSE(fs::exists(dm.DataFolder() / "orders" / "0001-0007.dbf"));
+    EXPECT_FALSE(fs::exists(dm.DataFolder() / "orders" / (first + ".dbf")));
     EXPECT_EQ(dm.RecordCountTotal(), 20);
     int ordered = 0;
     for (dm.hdsOrder.First(); !dm.hdsOrder.Eof(); dm.hdsOrder.Next())
@@ -354,6 +357,7 @@ TEST(ClientsWithOrder, OpenOrderFollowsTheNewClientOrCloses) {
         EXPECT_STREQ(e.what(), "У нового клиента нет доступа к данному прайс-листу");
     }
     EXPECT_FALSE(dm.hdsOrder.Active());
+    EXPECT_EQ(dm.CurrentOrder(), "");
     EXPECT_EQ(dm.ClientOfOrder("0002-0001"), 2);
 }
 
