@@ -168,15 +168,18 @@ TEST_F(SendingFaults, FailedUploadKeepsTheOrder) {
         {"short-dbf", "Не удалось отправить файл:"},
         {"short-ini", "Не удалось отправить файл:"},
     };
+    // Sound orders sent before a faulty one, over all cases.
+    int sentBeforeAFault = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fault);
         TDM& dm = f.Create();
         session = {};
-        // A sound order beside the faulty one: which goes first is the
-        // file system's listing order.
+        // Sound orders beside the faulty one: which go first is the file
+        // system's listing order.
         const std::vector<TMadeOrder> orders{
             Make(dm, UniqueName("ok"), {{3, 2}}),
-            Make(dm, UniqueName(std::string("f-") + c.fault + "-"), {{3, 1}, {7, 5}})};
+            Make(dm, UniqueName(std::string("f-") + c.fault + "-"), {{3, 1}, {7, 5}}),
+            Make(dm, UniqueName("ok"), {{7, 10}})};
         PrepareOrders(dm, session);
         exchange_test::TFaultServer server;
         TExchangeProtocol protocol(server.Settings(), f.Port(), [] { return false; });
@@ -189,9 +192,16 @@ TEST_F(SendingFaults, FailedUploadKeepsTheOrder) {
             return accepted.count(order.name + ".dbf") &&
                    accepted.count(Lower(order.name) + ".ini");
         });
-        // The faulty order is not reported as sent.
-        for (const std::string& line : session.results)
-            EXPECT_EQ(line.find(orders[1].name), std::string::npos) << line;
+        // Exactly the orders that went are reported; the faulty one stays.
+        std::vector<std::string> gone;
+        for (const TMadeOrder& order : orders)
+            if (!fs::exists(Orders() / (order.name + ".dbf")))
+                gone.push_back("Отправлен заказ " + order.name);
+        std::sort(gone.begin(), gone.end());
+        std::vector<std::string> reported = session.results;
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(reported, gone);
+        sentBeforeAFault += static_cast<int>(gone.size());
         EXPECT_TRUE(OrderFilesPresent(f, orders[1].name));
         // The next attempt (another server here) sends what is left.
         auto reference = Reference();
@@ -203,6 +213,8 @@ TEST_F(SendingFaults, FailedUploadKeepsTheOrder) {
         EXPECT_TRUE(WholeOn(ServerOrders(), orders[1]));
         f.Destroy();
     }
+    // Some case had an order sent before its fault (one in three is first).
+    EXPECT_GT(sentBeforeAFault, 0);
 }
 
 TEST_F(SendingFaults, KilledSendingLosesNothing) {
