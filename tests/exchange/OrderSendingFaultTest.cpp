@@ -337,3 +337,23 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
         killed, rounds, killedStarting, killedPreparing, killedSending, goneAtKill[0],
         goneAtKill[1], goneAtKill[2], goneAtKill[3]);
 }
+
+TEST_F(SendingFaults, FailedUserFileStaysInTheOutFolder) {
+    TDM& dm = f.Create();
+    const std::string sound = UniqueName("user") + ".txt";
+    WriteFileBytes(f / "out" / sound, "sound");
+    // The fault server answers an upload named "err500" with a server error.
+    WriteFileBytes(f / "out" / "err500", "faulty");
+    exchange_test::TFaultServer server;
+    TExchangeProtocol protocol(server.Settings(), f.Port(), [] { return false; });
+    const std::string error = ErrorOf([&] { SendUserFiles(dm, protocol, session); });
+    EXPECT_EQ(error.rfind("Не удалось отправить файл:", 0), 0u) << error;
+    EXPECT_TRUE(fs::exists(f / "out" / "err500"));
+    // The sound file went only when it came first, and then it is listed.
+    if (fs::exists(f / "out" / sound)) {
+        EXPECT_TRUE(session.results.empty());
+    } else {
+        EXPECT_EQ(session.results,
+                  (std::vector<std::string>{"Отправлены пользовательские файлы:", "    " + sound}));
+    }
+}
