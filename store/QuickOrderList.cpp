@@ -240,7 +240,8 @@ std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text) {
         entry.line = lineNo;
         SplitLine(line, entry.code, entry.quantity);
         if (entry.code.empty() && entry.quantity.empty()) continue;
-        const bool title = first && !entry.quantity.empty() && !HasDigit(entry.quantity);
+        const bool title = first && !entry.quantity.empty() && !HasDigit(entry.quantity) &&
+                           !HasDigit(entry.code);
         first = false;
         if (title) continue;
         entry.code = Cut(entry.code, kQuickOrderFieldLimit);

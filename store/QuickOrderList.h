@@ -15,8 +15,8 @@
 //   quantity the rest, so "A1,2,5" reads 2,5;
 // - a line of one word has a code and no quantity.
 // Blanks (also no-break spaces) around fields are dropped; empty lines are
-// skipped. The first line is a title and skipped when its quantity holds no
-// digit ("Код;Количество").
+// skipped. The first line is a title and skipped when it has two fields and
+// neither holds a digit ("Код;Количество").
 //
 // Binary garbage never breaks the reading: control characters and bytes that
 // are not UTF-8 show as "?", and a field longer than kQuickOrderFieldLimit

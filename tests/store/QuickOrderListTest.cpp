@@ -67,6 +67,8 @@ TEST(QuickOrderList, OnlyTheFirstLineCanBeATitle) {
     EXPECT_EQ(entries[1].quantity, "Количество");
     // A first line without a quantity is a code, not a title.
     EXPECT_EQ(ParseQuickOrderText("12\n13;1").size(), 2u);
+    // Nor is a first line whose code has digits.
+    EXPECT_EQ(ParseQuickOrderText("12;abc\n13;1").size(), 2u);
 }
 
 TEST(QuickOrderList, ReadsQuantities) {
