@@ -53,45 +53,55 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
     return digits;
 }
 
-// The codes of the table and what kind of numbers they are.
-struct TCodeIndex {
-    std::unordered_map<std::string, int> rows;  // key -> first record
-    bool numbers = true;       // every code is digits
+// The list's codes and the first row carrying each, found in one pass over
+// the table; digits-only codes are also looked up without their leading
+// zeros, which counts only where the table's codes are numbers.
+struct TCodeMatcher {
+    std::unordered_map<std::string, int> exact;  // code -> first row (0: none yet)
+    std::unordered_map<std::string, int> bare;   // digits without leading zeros -> first row
+    bool numbers = true;       // every code of the table is digits
     bool leadingZero = false;  // some code starts with "0" (and is longer than 1)
-    size_t width = 0;          // the width of every code; 0 when they differ
+    size_t width = 0;          // the width of the codes when they all have one
     bool sameWidth = true;
 
-    void Add(std::string key, int recNo) {
+    void Want(const std::string& key) {
         if (key.empty()) return;
-        if (numbers) {
-            if (!AllDigits(key)) {
-                numbers = false;
-            } else {
-                if (key.size() > 1 && key.front() == '0') leadingZero = true;
-                if (width == 0 && sameWidth) width = key.size();
-                else if (width != key.size()) sameWidth = false;
-            }
+        exact.emplace(key, 0);
+        if (AllDigits(key)) bare.emplace(std::string(WithoutLeadingZeros(key)), 0);
+    }
+
+    void Row(const std::string& key, int recNo) {
+        if (key.empty()) return;
+        if (auto it = exact.find(key); it != exact.end() && !it->second) it->second = recNo;
+        if (!numbers) return;
+        if (!AllDigits(key)) {
+            numbers = false;
+            return;
         }
-        rows.emplace(std::move(key), recNo);
+        if (key.size() > 1 && key.front() == '0') leadingZero = true;
+        if (width == 0 && sameWidth) width = key.size();
+        else if (width != key.size()) sameWidth = false;
+        if (!bare.empty()) {
+            auto it = bare.find(std::string(WithoutLeadingZeros(key)));
+            if (it != bare.end() && !it->second) it->second = recNo;
+        }
     }
 
     int Find(const std::string& key, bool padding) const {
         if (key.empty()) return 0;
-        if (auto it = rows.find(key); it != rows.end()) return it->second;
+        if (auto it = exact.find(key); it != exact.end() && it->second) return it->second;
         if (!padding || !numbers || !AllDigits(key)) return 0;
-        const std::string_view bare = WithoutLeadingZeros(key);
-        std::string other;
+        const std::string_view digits = WithoutLeadingZeros(key);
         if (sameWidth && width > 0) {
-            // Zero-padded numbers of one width.
-            if (bare.size() > width) return 0;
-            other = std::string(width - bare.size(), '0') + std::string(bare);
-        } else if (!leadingZero) {
-            other = std::string(bare);
-        } else {
+            // Numbers of one width, zero-padded: no wider than the codes.
+            if (digits.size() > width) return 0;
+        } else if (leadingZero) {
+            // Numbers of several widths, some with leading zeros: the zeros
+            // are part of the code.
             return 0;
         }
-        if (auto it = rows.find(other); it != rows.end()) return it->second;
-        return 0;
+        auto it = bare.find(std::string(digits));
+        return it == bare.end() ? 0 : it->second;
     }
 };
 
@@ -123,16 +133,16 @@ bool QuickOrderHasArticle(TDM& dm) {
 }
 
 TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>& entries,
-                                   TQuickOrderKey key, TQuickOrderMode mode) {
+                                   TQuickOrderKey keyKind, TQuickOrderMode mode) {
     TDbfDataSet& order = dm.hdsOrder;
     if (!order.Active() || dm.CurrentOrder().empty()) throw Exception("Заказ не открыт");
     TTableHandler& handler = *order.Handler();
     TDbfRecordFile& file = handler.File();
     const bool translate = order.TranslateASCII();
-    const char* keyName = key == TQuickOrderKey::Article ? "ARTICLE" : "ID";
+    const char* keyName = keyKind == TQuickOrderKey::Article ? "ARTICLE" : "ID";
     const int keyIndex = file.FindField(keyName);
     if (keyIndex < 0) {
-        if (key == TQuickOrderKey::Article) throw Exception("В прайс-листе нет колонки ARTICLE");
+        if (keyKind == TQuickOrderKey::Article) throw Exception("В прайс-листе нет колонки ARTICLE");
         throw Exception("В прайс-листе нет колонки ID");
     }
     auto fieldOf = [&](const char* name) {
@@ -147,33 +157,44 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
 
     TQuickOrderPreview preview;
     preview.order = dm.CurrentOrder();
-    preview.key = key;
+    preview.key = keyKind;
     preview.mode = mode;
     preview.lines.reserve(entries.size());
 
-    // The codes of the table, read in large chunks in the table's own order.
-    TCodeIndex index;
-    index.rows.reserve(static_cast<size_t>(file.RecordCount()));
-    std::vector<char> buffer(static_cast<size_t>(file.RecordLength()));
+    // The list's codes, then the table's, read in large chunks in the
+    // table's own order.
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    TCodeMatcher matcher;
+    matcher.exact.reserve(entries.size());
+    matcher.bare.reserve(entries.size());
+    for (const TQuickOrderEntry& entry : entries) {
+        keys.push_back(TypedKey(entry.code));
+        matcher.Want(keys.back());
+    }
+    std::string key;
     file.ForEachRecord([&](int recNo, std::string_view record) {
         if (record.empty() || record[0] == '*') return true;
         TDbfRecordView row(file, const_cast<char*>(record.data()));
-        index.Add(StoredKey(row.GetRaw(keyIndex), translate), recNo);
+        key = StoredKey(row.GetRaw(keyIndex), translate);
+        matcher.Row(key, recNo);
         return true;
     });
-    const bool padding = key == TQuickOrderKey::Id;
+    const bool padding = keyKind == TQuickOrderKey::Id;
 
     // Each line: its quantity, its row; the rows in order of first appearance.
     std::unordered_map<int, size_t> rowOf;  // recNo -> index in preview.rows
+    rowOf.reserve(entries.size());
     std::vector<std::vector<size_t>> linesOfRow;
-    for (const TQuickOrderEntry& entry : entries) {
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const TQuickOrderEntry& entry = entries[e];
         TQuickOrderLine line;
         line.line = entry.line;
         line.code = ShowableText(entry.code);
         line.quantityText = ShowableText(entry.quantity);
         const TQuickQuantity quantity = ReadQuickQuantity(entry.quantity);
         line.quantity = quantity.value;
-        line.recNo = index.Find(TypedKey(entry.code), padding);
+        line.recNo = matcher.Find(keys[e], padding);
         if (!line.recNo) {
             line.reason = kReasonCodeNotFound;
         } else if (!quantity.reason.empty()) {
@@ -192,16 +213,14 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
         preview.lines.push_back(std::move(line));
     }
 
-    // The rows found: name, price, quantity and the rules of the row.
+    // The rows found: name, price, quantity and the rules of the row. Few
+    // rows are read one by one; many in one more pass over the table.
     std::vector<TQuickOrderRow> kept;
     kept.reserve(preview.rows.size());
-    for (size_t r = 0; r < preview.rows.size(); ++r) {
+    auto visitRow = [&](size_t r, TDbfRecordView& view) {
         TQuickOrderRow row = preview.rows[r];
-        file.ReadRecordInto(row.recNo, buffer.data());
-        TDbfRecordView view(file, buffer.data());
         view.SetRecNo(row.recNo);
-        const std::string name =
-            StoredToUtf8(TrimBlanks(view.GetRaw(nameIndex)), translate);
+        const std::string name = StoredToUtf8(TrimBlanks(view.GetRaw(nameIndex)), translate);
         const double price = dm.ClientPriceOf(view);
         row.before = static_cast<int64_t>(std::llround(view.GetNumber(orderIndex)));
         row.after = mode == TQuickOrderMode::Replace ? row.listQuantity
@@ -222,8 +241,31 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
                 line.reason = reason;
             }
         }
-        if (reason.empty()) kept.push_back(row);
+        if (reason.empty()) preview.rows[r] = row;
+        else preview.rows[r].recNo = 0;
+    };
+    const int count = file.RecordCount();
+    if (preview.rows.size() * 20 < static_cast<size_t>(count)) {
+        std::vector<char> buffer(static_cast<size_t>(file.RecordLength()));
+        for (size_t r = 0; r < preview.rows.size(); ++r) {
+            file.ReadRecordInto(preview.rows[r].recNo, buffer.data());
+            TDbfRecordView view(file, buffer.data());
+            visitRow(r, view);
+        }
+    } else {
+        std::vector<int> slot(static_cast<size_t>(count) + 1, -1);
+        for (size_t r = 0; r < preview.rows.size(); ++r)
+            if (preview.rows[r].recNo <= count) slot[static_cast<size_t>(preview.rows[r].recNo)] = static_cast<int>(r);
+        file.ForEachRecord([&](int recNo, std::string_view record) {
+            const int r = recNo <= count ? slot[static_cast<size_t>(recNo)] : -1;
+            if (r < 0) return true;
+            TDbfRecordView view(file, const_cast<char*>(record.data()));
+            visitRow(static_cast<size_t>(r), view);
+            return true;
+        });
     }
+    for (const TQuickOrderRow& row : preview.rows)
+        if (row.recNo) kept.push_back(row);
     preview.rows = std::move(kept);
     return preview;
 }
