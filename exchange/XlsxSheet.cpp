@@ -339,7 +339,7 @@ std::vector<TXlsxRow> ScanXlsxSheet(const std::string& sheetXml, const std::stri
                 } else {
                     text = value;
                 }
-                if (column >= kXlsxColumnLimit || text.empty()) continue;
+                if (column < 0 || column >= kXlsxColumnLimit || text.empty()) continue;
                 if (static_cast<size_t>(column) >= row.cells.size()) {
                     slots += static_cast<size_t>(column) + 1 - row.cells.size();
                     if (slots > slotLimit) return rows;

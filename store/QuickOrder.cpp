@@ -19,7 +19,8 @@ namespace {
 // disabled, totals held, one flush at the end.
 class TOrderBatch {
 public:
-    TOrderBatch(TDM& dm) : dm_(dm), disabled_(dm.hdsOrder) {
+    explicit TOrderBatch(TDM& dm)
+        : dm_(dm), disabled_(dm.hdsOrder), autoFlush_(dm.hdsOrder.AutoFlush()) {
         dm_.HoldTotals(true);
         dm_.hdsOrder.SetAutoFlush(false);
     }
@@ -29,7 +30,7 @@ public:
         } catch (...) {
         }
         try {
-            dm_.hdsOrder.SetAutoFlush(true);
+            dm_.hdsOrder.SetAutoFlush(autoFlush_);
         } catch (...) {
         }
         try {
@@ -43,6 +44,7 @@ public:
 private:
     TDM& dm_;
     TControlsDisabled disabled_;
+    bool autoFlush_;
 };
 
 struct TWritten {

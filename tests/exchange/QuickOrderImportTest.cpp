@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,34 @@ TEST(QuickOrderImport, FilesThatAreNotWhatTheirExtensionSays) {
     // Text in any other file reads as a list.
     WriteFile(folder / "list.txt", "12\t5\r\n");
     EXPECT_EQ(ReadQuickOrderFile(folder / "list.txt").size(), 1u);
+}
+
+// Damaged sheet XML (cut anywhere, bytes changed, unclosed tags, huge
+// references) never reads past its text nor makes more cells than allowed.
+TEST(QuickOrderImport, DamagedSheetXmlIsReadSafely) {
+    const std::string sheet =
+        "<worksheet><sheetData><row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c>"
+        "<c r=\"C2\"><v>5</v></c></row><row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is>"
+        "<t>&amp;&#x41;&#99999999;&bogus;</t></is></c></row></sheetData></worksheet>";
+    const std::string shared = "<sst><si><t>12</t></si><si><r><t>a</t></r></si></sst>";
+    for (size_t cut = 0; cut <= sheet.size(); ++cut) ScanXlsxSheet(sheet.substr(0, cut), shared);
+    for (size_t cut = 0; cut <= shared.size(); ++cut) ScanXlsxSheet(sheet, shared.substr(0, cut));
+    const std::string_view marks = "<>/\"=&;#xAZ9 ";
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bad = sheet;
+        for (int n = 0; n < 4; ++n) bad[random() % bad.size()] = marks[random() % marks.size()];
+        ScanXlsxSheet(bad, shared);
+    }
+    // A reference far to the right and a row past the sheet's last.
+    const auto far = ScanXlsxSheet(
+        "<row r=\"1\"><c r=\"ZZZZZ1\"><v>1</v></c><c r=\"XFD1\"><v>2</v></c></row>"
+        "<row r=\"9999999\"><c><v>3</v></c></row>",
+        "");
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_EQ(far[0].cells.size(), 16384u);
+    EXPECT_EQ(far[0].cells.back(), "2");
+    EXPECT_EQ(ScanXlsxSheet(sheet, shared)[1].cells[1], "&A?&bogus;");
 }
 
 TEST(QuickOrderImport, SheetRowsBecomeNumberedLines) {

@@ -189,6 +189,15 @@ TEST_F(QuickOrder, PreviewShowsNamePriceAndTheRowsSum) {
     EXPECT_EQ(Quantity(1), 0);
 }
 
+TEST_F(QuickOrder, GarbageFindsNothing) {
+    std::string garbage;
+    for (int i = 0; i < 20000; ++i) garbage += static_cast<char>((i * 7919 + i / 13) % 256);
+    const TQuickOrderPreview preview = Match(garbage);
+    EXPECT_FALSE(preview.lines.empty());
+    EXPECT_EQ(preview.FoundLines(), 0);
+    EXPECT_TRUE(preview.rows.empty());
+}
+
 TEST_F(QuickOrder, RowRulesApplyToTheSumWithWhatTheRowHolds) {
     SetRow(2, {{"ORDER", "12"}});
     SetRow(1, {{"ORDER", "999990"}});
