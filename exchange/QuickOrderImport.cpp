@@ -61,18 +61,19 @@ std::vector<TQuickOrderEntry> ReadQuickOrderFile(const std::filesystem::path& pa
                                                  TQuickOrderKey key) {
     const std::string extension = UpperCaseText(path.extension().string());
     const std::string head = Head(path, 8);
+    const bool byArticle = key == TQuickOrderKey::Article;
     if (extension == ".XLSX" || extension == ".XLSM") {
         if (OleBytes(head)) OldWorkbook(path);
-        return ParseQuickOrderText(XlsxRowsAsListText(ReadXlsxFirstSheet(path)));
+        return ParseQuickOrderText(XlsxRowsAsListText(ReadXlsxFirstSheet(path)), byArticle);
     }
     if (extension == ".XLS") {
         // A newer workbook under the old extension still reads.
         if (!ZipBytes(head)) OldWorkbook(path);
-        return ParseQuickOrderText(XlsxRowsAsListText(ReadXlsxFirstSheet(path)));
+        return ParseQuickOrderText(XlsxRowsAsListText(ReadXlsxFirstSheet(path)), byArticle);
     }
     if (extension == ".DBF")
-        return ReadQuickOrderDbf(path, key == TQuickOrderKey::Article ? "ARTICLE" : "ID");
+        return ReadQuickOrderDbf(path, byArticle ? "ARTICLE" : "ID");
     if (ZipBytes(head) || OleBytes(head))
         throw Exception("Файл " + Quoted(path) + " не является текстовым списком");
-    return ReadQuickOrderCsv(path);
+    return ReadQuickOrderCsv(path, byArticle);
 }

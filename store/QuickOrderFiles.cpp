@@ -49,11 +49,12 @@ std::string ReadListFileBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::vector<TQuickOrderEntry> ReadQuickOrderCsv(const std::filesystem::path& path) {
+std::vector<TQuickOrderEntry> ReadQuickOrderCsv(const std::filesystem::path& path,
+                                                bool byArticle) {
     const std::string bytes = ReadListFileBytes(path);
     if (!LooksLikeText(bytes))
         throw Exception("Файл " + Quoted(path) + " не является текстовым списком");
-    return ParseQuickOrderText(DecodeListText(bytes));
+    return ParseQuickOrderText(DecodeListText(bytes), byArticle);
 }
 
 std::vector<TQuickOrderEntry> ReadQuickOrderDbf(const std::filesystem::path& path,

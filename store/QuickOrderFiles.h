@@ -23,9 +23,11 @@ inline constexpr std::uintmax_t kQuickOrderFileLimit = 64u << 20;
 // "Файл слишком большой для списка: NAME" above the limit.
 std::string ReadListFileBytes(const std::filesystem::path& path);
 
-// A text or CSV list. Raises "Файл NAME не является текстовым списком" for
-// bytes that are not text.
-std::vector<TQuickOrderEntry> ReadQuickOrderCsv(const std::filesystem::path& path);
+// A text or CSV list (byArticle: a title's article column is the code, see
+// ParseQuickOrderText). Raises "Файл NAME не является текстовым списком"
+// for bytes that are not text.
+std::vector<TQuickOrderEntry> ReadQuickOrderCsv(const std::filesystem::path& path,
+                                                bool byArticle = false);
 
 // A DBF table: per record the field codeField (ARTICLE or ID; ID when the
 // table has no such field) and ORDER; records with ORDER 0 are not part of

@@ -3,12 +3,14 @@
 #include "store/QuickOrderList.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/text/CodePages.h"
+#include "engine/text/TextCase.h"
 #include "engine/text/Utf8.h"
 
 namespace {
@@ -117,13 +119,22 @@ void OuterFields(const std::vector<std::string>& fields, std::string& code, std:
     if (last != first) quantity = fields[last];
 }
 
-// Code and quantity of one clean, trimmed, non-empty line.
-void SplitLine(std::string_view line, std::string& code, std::string& quantity) {
+// The fields of one clean, trimmed, non-empty line and the separator that
+// split it: tab, ";" or "," (every field, by position), " " (the code and
+// the quantity), or 0 (one field).
+struct TLineFields {
+    char separator = 0;
     bool quoted = false;
+    std::vector<std::string> fields;
+};
+
+TLineFields SplitLine(std::string_view line) {
+    TLineFields result;
     for (char sep : {'\t', ';'}) {
         if (line.find(sep) == std::string_view::npos) continue;
-        OuterFields(SplitFields(line, sep, quoted), code, quantity);
-        return;
+        result.separator = sep;
+        result.fields = SplitFields(line, sep, result.quoted);
+        return result;
     }
     const size_t blank = line.rfind(' ');
     if (blank != std::string_view::npos && line.find('"') == std::string_view::npos) {
@@ -131,29 +142,74 @@ void SplitLine(std::string_view line, std::string& code, std::string& quantity) 
         std::string_view tail = line.substr(blank + 1);
         if (!head.empty() && head.back() == ',') head = Trim(head.substr(0, head.size() - 1));
         else if (tail.size() > 1 && tail.front() == ',') tail.remove_prefix(1);
-        code = std::string(head);
-        quantity = std::string(tail);
-        return;
+        result.separator = ' ';
+        result.fields = {std::string(head), std::string(tail)};
+        return result;
     }
     if (line.find(',') != std::string_view::npos) {
-        const std::vector<std::string> fields = SplitFields(line, ',', quoted);
-        // "A1,2,5": a quantity with a decimal comma after an unquoted code.
-        if (!quoted && fields.size() == 3 && AllDigits(fields[1]) && AllDigits(fields[2])) {
-            code = fields[0];
-            quantity = fields[1] + "," + fields[2];
-            return;
-        }
-        OuterFields(fields, code, quantity);
-        return;
+        result.separator = ',';
+        result.fields = SplitFields(line, ',', result.quoted);
+        return result;
     }
     if (blank != std::string_view::npos) {
         // Quotes around a code that holds blanks, without a separator.
         bool unused = false;
-        const std::vector<std::string> fields = SplitFields(line, ' ', unused);
-        OuterFields(fields, code, quantity);
+        result.separator = ' ';
+        result.fields = SplitFields(line, ' ', unused);
+        return result;
+    }
+    result.fields = {Unquote(line)};
+    return result;
+}
+
+// Code and quantity of a line without known columns.
+void CodeAndQuantity(const TLineFields& line, std::string& code, std::string& quantity) {
+    const std::vector<std::string>& fields = line.fields;
+    // "A1,2,5": a quantity with a decimal comma after an unquoted code.
+    if (line.separator == ',' && !line.quoted && fields.size() == 3 && AllDigits(fields[1]) &&
+        AllDigits(fields[2])) {
+        code = fields[0];
+        quantity = fields[1] + "," + fields[2];
         return;
     }
-    code = Unquote(line);
+    OuterFields(fields, code, quantity);
+}
+
+// A column title as compared: upper case, without blanks and marks around.
+std::string TitleKey(std::string_view title) {
+    while (!title.empty() && std::string_view(" .:*").find(title.back()) != std::string_view::npos)
+        title.remove_suffix(1);
+    return UpperCaseText(Trim(title));
+}
+
+bool TitleIn(const std::string& key, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+// The columns a title line names, by position; -1 where it names none.
+struct TColumns {
+    char separator = 0;
+    int code = -1;
+    int quantity = -1;
+};
+
+TColumns TitleColumns(const TLineFields& title, bool byArticle) {
+    TColumns columns;
+    if (title.separator == 0 || title.separator == ' ') return columns;
+    int id = -1, article = -1;
+    for (size_t i = 0; i < title.fields.size(); ++i) {
+        const std::string key = TitleKey(title.fields[i]);
+        const int at = static_cast<int>(i);
+        if (id < 0 && TitleIn(key, {"КОД", "ID", "КОД ТОВАРА", "CODE"})) id = at;
+        else if (article < 0 && TitleIn(key, {"АРТИКУЛ", "ARTICLE", "АРТ"})) article = at;
+        else if (columns.quantity < 0 &&
+                 TitleIn(key, {"КОЛИЧЕСТВО", "КОЛ-ВО", "КОЛ", "ЗАКАЗ", "ORDER", "QTY", "QUANTITY"}))
+            columns.quantity = at;
+    }
+    columns.code = byArticle ? article : id;
+    if (columns.code < 0 || columns.quantity < 0) return TColumns{};
+    columns.separator = title.separator;
+    return columns;
 }
 
 bool HasDigit(std::string_view text) {
@@ -215,10 +271,11 @@ std::string ShowableText(std::string_view text) {
     return Cut(CleanLine(text), kQuickOrderFieldLimit);
 }
 
-std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text) {
+std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text, bool byArticle) {
     std::vector<TQuickOrderEntry> entries;
     int lineNo = 0;
     bool first = true;
+    TColumns columns;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find_first_of("\r\n", pos);
@@ -231,19 +288,36 @@ std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text) {
         ++lineNo;
 
         const std::string clean = CleanLine(raw);
-        std::string_view line = Trim(clean);
-        // Tabs around a line are separators of empty cells, not content.
-        while (!line.empty() && (line.front() == '\t' || IsBlank(line.front()))) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\t' || IsBlank(line.back()))) line.remove_suffix(1);
-        if (line.empty()) continue;
+        // Blanks around a line are dropped; tabs are kept, as they place
+        // the cells of a row.
+        const std::string_view line = Trim(clean);
+        if (line.find_first_not_of('\t') == std::string_view::npos) continue;
+        const TLineFields fields = SplitLine(line);
         TQuickOrderEntry entry;
         entry.line = lineNo;
-        SplitLine(line, entry.code, entry.quantity);
+        if (columns.separator && fields.separator == columns.separator) {
+            const auto field = [&](int at) {
+                return static_cast<size_t>(at) < fields.fields.size()
+                           ? fields.fields[static_cast<size_t>(at)]
+                           : std::string();
+            };
+            entry.code = field(columns.code);
+            entry.quantity = field(columns.quantity);
+        } else {
+            CodeAndQuantity(fields, entry.code, entry.quantity);
+        }
         if (entry.code.empty() && entry.quantity.empty()) continue;
-        const bool title = first && !entry.quantity.empty() && !HasDigit(entry.quantity) &&
-                           !HasDigit(entry.code);
-        first = false;
-        if (title) continue;
+        if (first) {
+            first = false;
+            const bool title =
+                !entry.quantity.empty() &&
+                std::none_of(fields.fields.begin(), fields.fields.end(),
+                             [](const std::string& f) { return HasDigit(f); });
+            if (title) {
+                columns = TitleColumns(fields, byArticle);
+                continue;
+            }
+        }
         entry.code = Cut(entry.code, kQuickOrderFieldLimit);
         entry.quantity = Cut(entry.quantity, kQuickOrderFieldLimit);
         entries.push_back(std::move(entry));

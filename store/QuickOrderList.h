@@ -16,7 +16,11 @@
 // - a line of one word has a code and no quantity.
 // Blanks (also no-break spaces) around fields are dropped; empty lines are
 // skipped. The first line is a title and skipped when it has two fields and
-// neither holds a digit ("Код;Количество").
+// none holds a digit ("Код;Количество"). When a title split by a tab, ";" or
+// "," names the code column ("Код", "ID"; with byArticle "Артикул",
+// "ARTICLE") and the quantity column ("Количество", "Кол-во", "Заказ",
+// "ORDER", "Qty"), the lines split by the same separator take those columns
+// (an exported grid: "Код", "Наименование", "Цена", "Заказ", "Сумма").
 //
 // Binary garbage never breaks the reading: control characters and bytes that
 // are not UTF-8 show as "?", and a field longer than kQuickOrderFieldLimit
@@ -50,7 +54,7 @@ inline constexpr std::string_view kReasonFraction = "количество не �
 std::string ReasonNotBoxMultiple(int64_t box);
 
 // The lines of a text (UTF-8; "\r\n", "\n" or "\r" end a line).
-std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text);
+std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text, bool byArticle = false);
 
 // The bytes of a text file as UTF-8: a UTF-8 byte-order mark is dropped;
 // bytes that are valid UTF-8 are taken as such, anything else is read as

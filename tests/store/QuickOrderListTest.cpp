@@ -71,6 +71,33 @@ TEST(QuickOrderList, OnlyTheFirstLineCanBeATitle) {
     EXPECT_EQ(ParseQuickOrderText("12;abc\n13;1").size(), 2u);
 }
 
+TEST(QuickOrderList, ATitleNamesTheColumns) {
+    const char* const grid =
+        "Код\tАртикул\tНаименование\tЦена\tЗаказ\tСумма\n"
+        "00012\tAB 1\tБолт\t2.50\t4\t10.00\n"
+        "\tAB 2\tГайка\t1.00\t\t\n"         // no code, no quantity: skipped
+        "00014;7\n";                        // another separator: the usual rule
+    auto entries = ParseQuickOrderText(grid);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].code, "00012");
+    EXPECT_EQ(entries[0].quantity, "4");
+    EXPECT_EQ(entries[1].line, 4);
+    EXPECT_EQ(entries[1].code, "00014");
+    EXPECT_EQ(entries[1].quantity, "7");
+    entries = ParseQuickOrderText(grid, true);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].code, "AB 1");
+    EXPECT_EQ(entries[1].code, "AB 2");
+    EXPECT_EQ(entries[1].quantity, "");
+    // Titles that name no known columns leave the usual rule.
+    entries = ParseQuickOrderText("Товар;Штук;Цена\n12;3;4,50\n");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].quantity, "4,50");
+    entries = ParseQuickOrderText("\"ID\",\"ORDER\",\"PRICE\"\n\"12\",\"3\",\"4,50\"\n");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].quantity, "3");
+}
+
 TEST(QuickOrderList, ReadsQuantities) {
     struct TCase {
         const char* text;
