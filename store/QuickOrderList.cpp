@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/Exception.h"
 #include "engine/text/CodePages.h"
 #include "engine/text/TextCase.h"
 #include "engine/text/Utf8.h"
@@ -318,6 +319,8 @@ std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text, bool by
                 continue;
             }
         }
+        if (entries.size() == kQuickOrderLineLimit)
+            throw Exception("В списке больше " + std::to_string(kQuickOrderLineLimit) + " строк");
         entry.code = Cut(entry.code, kQuickOrderFieldLimit);
         entry.quantity = Cut(entry.quantity, kQuickOrderFieldLimit);
         entries.push_back(std::move(entry));

@@ -41,6 +41,9 @@ struct TQuickOrderEntry {
 
 // The longest code or quantity text kept from one field.
 inline constexpr size_t kQuickOrderFieldLimit = 100;
+// The most lines one list may hold (the rows of a worksheet); a longer list
+// is refused with "В списке больше 1048576 строк".
+inline constexpr size_t kQuickOrderLineLimit = 1048576;
 // The largest quantity an order row takes.
 inline constexpr int64_t kQuickOrderMaxQuantity = 999999;
 

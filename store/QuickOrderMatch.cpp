@@ -182,10 +182,17 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
     });
     const bool padding = keyKind == TQuickOrderKey::Id;
 
-    // Each line: its quantity, its row; the rows in order of first appearance.
-    std::unordered_map<int, size_t> rowOf;  // recNo -> index in preview.rows
-    rowOf.reserve(entries.size());
-    std::vector<std::vector<size_t>> linesOfRow;
+    // Each line: its quantity, its row. Every row a line names is read for
+    // its name and price; the rows with good quantities are the ones to
+    // write, in order of their first line.
+    struct TTouched {
+        TQuickOrderRow row;
+        std::vector<size_t> good;    // lines with a quantity
+        std::vector<size_t> others;  // lines refused for their quantity
+    };
+    std::vector<TTouched> touched;
+    std::unordered_map<int, size_t> touchedOf;  // recNo -> index in touched
+    touchedOf.reserve(entries.size());
     for (size_t e = 0; e < entries.size(); ++e) {
         const TQuickOrderEntry& entry = entries[e];
         TQuickOrderLine line;
@@ -197,31 +204,35 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
         line.recNo = matcher.Find(keys[e], padding);
         if (!line.recNo) {
             line.reason = kReasonCodeNotFound;
-        } else if (!quantity.reason.empty()) {
-            line.reason = quantity.reason;
         } else {
-            auto [it, added] = rowOf.emplace(line.recNo, preview.rows.size());
-            if (added) {
-                preview.rows.push_back({line.recNo, 0, 0, 0});
-                linesOfRow.emplace_back();
+            auto [it, added] = touchedOf.emplace(line.recNo, touched.size());
+            if (added) touched.push_back({{line.recNo, 0, 0, 0}, {}, {}});
+            TTouched& row = touched[it->second];
+            if (!quantity.reason.empty()) {
+                line.reason = quantity.reason;
+                row.others.push_back(preview.lines.size());
+            } else {
+                row.row.listQuantity =
+                    std::min(row.row.listQuantity + line.quantity, kQuickOrderMaxQuantity + 1);
+                row.good.push_back(preview.lines.size());
+                line.found = true;
             }
-            TQuickOrderRow& row = preview.rows[it->second];
-            row.listQuantity = std::min(row.listQuantity + line.quantity, kQuickOrderMaxQuantity + 1);
-            linesOfRow[it->second].push_back(preview.lines.size());
-            line.found = true;
         }
         preview.lines.push_back(std::move(line));
     }
 
-    // The rows found: name, price, quantity and the rules of the row. Few
+    // The rows named: name, price, quantity and the rules of the row. Few
     // rows are read one by one; many in one more pass over the table.
-    std::vector<TQuickOrderRow> kept;
-    kept.reserve(preview.rows.size());
-    auto visitRow = [&](size_t r, TDbfRecordView& view) {
-        TQuickOrderRow row = preview.rows[r];
+    auto visitRow = [&](TTouched& touchedRow, TDbfRecordView& view) {
+        TQuickOrderRow& row = touchedRow.row;
         view.SetRecNo(row.recNo);
         const std::string name = StoredToUtf8(TrimBlanks(view.GetRaw(nameIndex)), translate);
         const double price = dm.ClientPriceOf(view);
+        for (size_t i : touchedRow.others) {
+            preview.lines[i].name = name;
+            preview.lines[i].price = price;
+        }
+        if (touchedRow.good.empty()) return;
         row.before = static_cast<int64_t>(std::llround(view.GetNumber(orderIndex)));
         row.after = mode == TQuickOrderMode::Replace ? row.listQuantity
                                                      : row.before + row.listQuantity;
@@ -231,7 +242,7 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
             reason = kReasonTooLarge;
         else if (row.after > 0 && box > 0 && view.GetLogical(boxMultIndex) && row.after % box != 0)
             reason = ReasonNotBoxMultiple(box);
-        for (size_t i : linesOfRow[r]) {
+        for (size_t i : touchedRow.good) {
             TQuickOrderLine& line = preview.lines[i];
             line.name = name;
             line.price = price;
@@ -241,31 +252,34 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
                 line.reason = reason;
             }
         }
-        if (reason.empty()) preview.rows[r] = row;
-        else preview.rows[r].recNo = 0;
+        // A row refused by its rules is not written.
+        if (!reason.empty()) touchedRow.good.clear();
     };
     const int count = file.RecordCount();
-    if (preview.rows.size() * 20 < static_cast<size_t>(count)) {
+    if (touched.size() * 20 < static_cast<size_t>(count)) {
         std::vector<char> buffer(static_cast<size_t>(file.RecordLength()));
-        for (size_t r = 0; r < preview.rows.size(); ++r) {
-            file.ReadRecordInto(preview.rows[r].recNo, buffer.data());
+        for (TTouched& row : touched) {
+            file.ReadRecordInto(row.row.recNo, buffer.data());
             TDbfRecordView view(file, buffer.data());
-            visitRow(r, view);
+            visitRow(row, view);
         }
     } else {
         std::vector<int> slot(static_cast<size_t>(count) + 1, -1);
-        for (size_t r = 0; r < preview.rows.size(); ++r)
-            if (preview.rows[r].recNo <= count) slot[static_cast<size_t>(preview.rows[r].recNo)] = static_cast<int>(r);
+        for (size_t r = 0; r < touched.size(); ++r)
+            if (touched[r].row.recNo <= count)
+                slot[static_cast<size_t>(touched[r].row.recNo)] = static_cast<int>(r);
         file.ForEachRecord([&](int recNo, std::string_view record) {
             const int r = recNo <= count ? slot[static_cast<size_t>(recNo)] : -1;
             if (r < 0) return true;
             TDbfRecordView view(file, const_cast<char*>(record.data()));
-            visitRow(static_cast<size_t>(r), view);
+            visitRow(touched[static_cast<size_t>(r)], view);
             return true;
         });
     }
-    for (const TQuickOrderRow& row : preview.rows)
-        if (row.recNo) kept.push_back(row);
+    std::vector<TQuickOrderRow> kept;
+    kept.reserve(touched.size());
+    for (const TTouched& row : touched)
+        if (!row.good.empty()) kept.push_back(row.row);
     preview.rows = std::move(kept);
     return preview;
 }

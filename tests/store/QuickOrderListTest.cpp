@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Exception.h"
 #include "store/QuickOrderList.h"
 
 namespace {
@@ -153,6 +154,10 @@ TEST(QuickOrderList, GarbageIsBoundedAndShowable) {
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0].code, std::string(longCode, 0, kQuickOrderFieldLimit));
     EXPECT_EQ(ShowableText(std::string("a\0b\x01\xFF", 5)), "a?b??");
+    // A list longer than a worksheet is refused whole.
+    std::string many;
+    for (size_t i = 0; i <= kQuickOrderLineLimit; ++i) many += "1 1\n";
+    EXPECT_THROW(ParseQuickOrderText(many), Exception);
 }
 
 TEST(QuickOrderList, DecodesFileText) {

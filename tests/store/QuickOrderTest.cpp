@@ -185,6 +185,10 @@ TEST_F(QuickOrder, PreviewShowsNamePriceAndTheRowsSum) {
     EXPECT_EQ(preview.rows[1].recNo, 2);
     EXPECT_EQ(preview.rows[1].listQuantity, 12);
     EXPECT_EQ(preview.RefusedText(), "нет\t1\n13\t1,5\n");
+    // A line refused for its quantity still shows its row.
+    EXPECT_EQ(preview.lines[5].reason, kReasonFraction);
+    EXPECT_EQ(preview.lines[5].recNo, 2);
+    EXPECT_DOUBLE_EQ(preview.lines[5].price, 20.00);
     // Matching wrote nothing.
     EXPECT_EQ(Quantity(1), 0);
 }
