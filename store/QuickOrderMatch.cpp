@@ -1,6 +1,6 @@
 // Matching a quick-order list against the open order: one pass over the
-// table for the codes, then the found rows read one by one for their name,
-// price, quantity and box.
+// table for the codes, taking the name, price, quantity and box of each row
+// that may take a line.
 #include "store/QuickOrderMatch.h"
 
 #include <algorithm>
@@ -70,21 +70,31 @@ struct TCodeMatcher {
         if (AllDigits(key)) bare.emplace(std::string(WithoutLeadingZeros(key)), 0);
     }
 
-    void Row(const std::string& key, int recNo) {
-        if (key.empty()) return;
-        if (auto it = exact.find(key); it != exact.end() && !it->second) it->second = recNo;
-        if (!numbers) return;
+    // Notes the row's code; true when the row became the first of a code
+    // the list asks for (its values are then needed).
+    bool Row(const std::string& key, int recNo) {
+        if (key.empty()) return false;
+        bool taken = false;
+        if (auto it = exact.find(key); it != exact.end() && !it->second) {
+            it->second = recNo;
+            taken = true;
+        }
+        if (!numbers) return taken;
         if (!AllDigits(key)) {
             numbers = false;
-            return;
+            return taken;
         }
         if (key.size() > 1 && key.front() == '0') leadingZero = true;
         if (width == 0 && sameWidth) width = key.size();
         else if (width != key.size()) sameWidth = false;
         if (!bare.empty()) {
             auto it = bare.find(std::string(WithoutLeadingZeros(key)));
-            if (it != bare.end() && !it->second) it->second = recNo;
+            if (it != bare.end() && !it->second) {
+                it->second = recNo;
+                taken = true;
+            }
         }
+        return taken;
     }
 
     int Find(const std::string& key, bool padding) const {
@@ -162,7 +172,9 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
     preview.lines.reserve(entries.size());
 
     // The list's codes, then the table's, read in large chunks in the
-    // table's own order.
+    // table's own order. Which rows take lines is settled after the pass
+    // (the zero-padding rule needs every code), so every first row of a
+    // code asked for, with or without its zeros, keeps its values.
     std::vector<std::string> keys;
     keys.reserve(entries.size());
     TCodeMatcher matcher;
@@ -172,12 +184,32 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
         keys.push_back(TypedKey(entry.code));
         matcher.Want(keys.back());
     }
+    // The values of every row that may take lines, read in the same pass.
+    struct TRowData {
+        std::string name;
+        double price = 0;
+        int64_t quantity = 0;
+        int64_t box = 0;
+        bool boxMultiple = false;
+    };
+    const int count = file.RecordCount();
+    std::vector<int> dataOf(static_cast<size_t>(count) + 1, -1);
+    std::vector<TRowData> rowData;
     std::string key;
     file.ForEachRecord([&](int recNo, std::string_view record) {
-        if (record.empty() || record[0] == '*') return true;
+        if (record.empty() || record[0] == '*' || recNo > count) return true;
         TDbfRecordView row(file, const_cast<char*>(record.data()));
         key = StoredKey(row.GetRaw(keyIndex), translate);
-        matcher.Row(key, recNo);
+        if (!matcher.Row(key, recNo)) return true;
+        row.SetRecNo(recNo);
+        TRowData data;
+        data.name = StoredToUtf8(TrimBlanks(row.GetRaw(nameIndex)), translate);
+        data.price = dm.ClientPriceOf(row);
+        data.quantity = static_cast<int64_t>(std::llround(row.GetNumber(orderIndex)));
+        data.box = static_cast<int64_t>(std::llround(row.GetNumber(boxIndex)));
+        data.boxMultiple = row.GetLogical(boxMultIndex);
+        dataOf[static_cast<size_t>(recNo)] = static_cast<int>(rowData.size());
+        rowData.push_back(std::move(data));
         return true;
     });
     const bool padding = keyKind == TQuickOrderKey::Id;
@@ -221,31 +253,27 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
         preview.lines.push_back(std::move(line));
     }
 
-    // The rows named: name, price, quantity and the rules of the row. Few
-    // rows are read one by one; many in one more pass over the table.
-    auto visitRow = [&](TTouched& touchedRow, TDbfRecordView& view) {
+    // The rows named: name, price, quantity and the rules of the row.
+    for (TTouched& touchedRow : touched) {
         TQuickOrderRow& row = touchedRow.row;
-        view.SetRecNo(row.recNo);
-        const std::string name = StoredToUtf8(TrimBlanks(view.GetRaw(nameIndex)), translate);
-        const double price = dm.ClientPriceOf(view);
+        const TRowData& data = rowData[static_cast<size_t>(dataOf[static_cast<size_t>(row.recNo)])];
         for (size_t i : touchedRow.others) {
-            preview.lines[i].name = name;
-            preview.lines[i].price = price;
+            preview.lines[i].name = data.name;
+            preview.lines[i].price = data.price;
         }
-        if (touchedRow.good.empty()) return;
-        row.before = static_cast<int64_t>(std::llround(view.GetNumber(orderIndex)));
+        if (touchedRow.good.empty()) continue;
+        row.before = data.quantity;
         row.after = mode == TQuickOrderMode::Replace ? row.listQuantity
                                                      : row.before + row.listQuantity;
-        const int64_t box = static_cast<int64_t>(std::llround(view.GetNumber(boxIndex)));
         std::string reason;
         if (row.after > kQuickOrderMaxQuantity)
             reason = kReasonTooLarge;
-        else if (row.after > 0 && box > 0 && view.GetLogical(boxMultIndex) && row.after % box != 0)
-            reason = ReasonNotBoxMultiple(box);
+        else if (row.after > 0 && data.box > 0 && data.boxMultiple && row.after % data.box != 0)
+            reason = ReasonNotBoxMultiple(data.box);
         for (size_t i : touchedRow.good) {
             TQuickOrderLine& line = preview.lines[i];
-            line.name = name;
-            line.price = price;
+            line.name = data.name;
+            line.price = data.price;
             line.rowQuantity = std::min(row.after, kQuickOrderMaxQuantity + 1);
             if (!reason.empty()) {
                 line.found = false;
@@ -254,27 +282,6 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
         }
         // A row refused by its rules is not written.
         if (!reason.empty()) touchedRow.good.clear();
-    };
-    const int count = file.RecordCount();
-    if (touched.size() * 20 < static_cast<size_t>(count)) {
-        std::vector<char> buffer(static_cast<size_t>(file.RecordLength()));
-        for (TTouched& row : touched) {
-            file.ReadRecordInto(row.row.recNo, buffer.data());
-            TDbfRecordView view(file, buffer.data());
-            visitRow(row, view);
-        }
-    } else {
-        std::vector<int> slot(static_cast<size_t>(count) + 1, -1);
-        for (size_t r = 0; r < touched.size(); ++r)
-            if (touched[r].row.recNo <= count)
-                slot[static_cast<size_t>(touched[r].row.recNo)] = static_cast<int>(r);
-        file.ForEachRecord([&](int recNo, std::string_view record) {
-            const int r = recNo <= count ? slot[static_cast<size_t>(recNo)] : -1;
-            if (r < 0) return true;
-            TDbfRecordView view(file, const_cast<char*>(record.data()));
-            visitRow(touched[static_cast<size_t>(r)], view);
-            return true;
-        });
     }
     std::vector<TQuickOrderRow> kept;
     kept.reserve(touched.size());
