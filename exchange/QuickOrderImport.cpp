@@ -21,7 +21,9 @@ std::string Head(const std::filesystem::path& path, size_t count) {
     return bytes;
 }
 
-bool ZipBytes(std::string_view head) { return head.starts_with(std::string_view("PK\x03\x04", 4)); }
+bool ZipBytes(std::string_view head) {
+    return head.starts_with(std::string_view("PK\x03\x04", 4));
+}
 bool OleBytes(std::string_view head) {
     return head.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
 }
@@ -71,8 +73,7 @@ std::vector<TQuickOrderEntry> ReadQuickOrderFile(const std::filesystem::path& pa
         if (!ZipBytes(head)) OldWorkbook(path);
         return ParseQuickOrderText(XlsxRowsAsListText(ReadXlsxFirstSheet(path)), byArticle);
     }
-    if (extension == ".DBF")
-        return ReadQuickOrderDbf(path, byArticle ? "ARTICLE" : "ID");
+    if (extension == ".DBF") return ReadQuickOrderDbf(path, byArticle ? "ARTICLE" : "ID");
     if (ZipBytes(head) || OleBytes(head))
         throw Exception("Файл " + Quoted(path) + " не является текстовым списком");
     return ReadQuickOrderCsv(path, byArticle);

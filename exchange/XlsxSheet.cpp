@@ -83,11 +83,16 @@ void AppendDecoded(std::string& out, std::string_view text) {
             continue;
         }
         const std::string_view entity = text.substr(i + 1, semi - i - 1);
-        if (entity == "lt") out += '<';
-        else if (entity == "gt") out += '>';
-        else if (entity == "amp") out += '&';
-        else if (entity == "quot") out += '"';
-        else if (entity == "apos") out += '\'';
+        if (entity == "lt")
+            out += '<';
+        else if (entity == "gt")
+            out += '>';
+        else if (entity == "amp")
+            out += '&';
+        else if (entity == "quot")
+            out += '"';
+        else if (entity == "apos")
+            out += '\'';
         else if (entity.size() > 1 && entity[0] == '#') {
             const bool hex = entity[1] == 'x' || entity[1] == 'X';
             const std::string_view digits = entity.substr(hex ? 2 : 1);
@@ -112,9 +117,11 @@ std::string Attribute(std::string_view attributes, std::string_view name) {
         const size_t eq = attributes.find('=', pos);
         if (eq == std::string_view::npos) break;
         std::string_view key = attributes.substr(pos, eq - pos);
-        while (!key.empty() && std::string_view(" \t\r\n").find(key.front()) != std::string_view::npos)
+        while (!key.empty() &&
+               std::string_view(" \t\r\n").find(key.front()) != std::string_view::npos)
             key.remove_prefix(1);
-        while (!key.empty() && std::string_view(" \t\r\n").find(key.back()) != std::string_view::npos)
+        while (!key.empty() &&
+               std::string_view(" \t\r\n").find(key.back()) != std::string_view::npos)
             key.remove_suffix(1);
         size_t quote = eq + 1;
         while (quote < attributes.size() && (attributes[quote] == ' ' || attributes[quote] == '\t'))
@@ -174,9 +181,12 @@ int ColumnOf(std::string_view reference) {
     size_t i = 0;
     for (; i < reference.size() && i < 4; ++i) {
         const char c = reference[i];
-        if (c >= 'A' && c <= 'Z') column = column * 26 + (c - 'A' + 1);
-        else if (c >= 'a' && c <= 'z') column = column * 26 + (c - 'a' + 1);
-        else break;
+        if (c >= 'A' && c <= 'Z')
+            column = column * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            column = column * 26 + (c - 'a' + 1);
+        else
+            break;
     }
     return i == 0 ? -1 : column - 1;
 }
@@ -260,15 +270,15 @@ std::string FirstSheetPart(const std::map<std::string, std::string>& parts) {
                 break;
             }
     }
-    if (auto it = parts.find("xl/_rels/workbook.xml.rels"); it != parts.end() && !relation.empty()) {
+    if (auto it = parts.find("xl/_rels/workbook.xml.rels");
+        it != parts.end() && !relation.empty()) {
         size_t pos = 0;
         TTag tag;
         while (NextTag(it->second, pos, tag)) {
             if (tag.name != "Relationship" || tag.closing) continue;
             if (Attribute(tag.attributes, "Id") != relation) continue;
             const std::string target = Attribute(tag.attributes, "Target");
-            const std::string name =
-                target.starts_with("/") ? PartName(target) : "xl/" + target;
+            const std::string name = target.starts_with("/") ? PartName(target) : "xl/" + target;
             if (parts.count(name)) return name;
             break;
         }
@@ -280,8 +290,7 @@ std::string FirstSheetPart(const std::map<std::string, std::string>& parts) {
         if (!name.starts_with("xl/worksheets/")) continue;
         const std::string_view file = std::string_view(name).substr(14);
         const size_t digits = file.find_first_of("0123456789");
-        const int number =
-            digits == std::string_view::npos ? 0 : NumberOf(file.substr(digits), 0);
+        const int number = digits == std::string_view::npos ? 0 : NumberOf(file.substr(digits), 0);
         if (best.empty() || number < bestNumber) {
             best = name;
             bestNumber = number;
@@ -319,8 +328,8 @@ std::vector<TXlsxRow> ScanXlsxSheet(const std::string& sheetXml, const std::stri
                 continue;
             }
             if (inRow) endRow();
-            row.number = NumberOf(Attribute(tag.attributes, "r"),
-                                  rows.empty() ? 1 : rows.back().number + 1);
+            row.number =
+                NumberOf(Attribute(tag.attributes, "r"), rows.empty() ? 1 : rows.back().number + 1);
             if (row.number > kXlsxRowLimit) break;
             inRow = true;
             column = -1;

@@ -116,9 +116,9 @@ TQuickOrderResult WriteQuickOrder(TDM& dm, const TQuickOrderPreview& preview,
                                           ? row.listQuantity
                                           : before + row.listQuantity;
                 const int64_t box = boxField.AsLargeInt();
-                const bool fits = after >= 0 && after <= kQuickOrderMaxQuantity &&
-                                  !(after > 0 && box > 0 && boxMultField.AsBoolean() &&
-                                    after % box != 0);
+                const bool fits =
+                    after >= 0 && after <= kQuickOrderMaxQuantity &&
+                    !(after > 0 && box > 0 && boxMultField.AsBoolean() && after % box != 0);
                 if (!fits) continue;
                 if (after == before) {
                     ++result.rowsUnchanged;
@@ -158,9 +158,9 @@ TQuickOrderResult WriteQuickOrder(TDM& dm, const TQuickOrderPreview& preview,
                 CancelIfEditing(order);
             } catch (...) {
             }
-            throw Exception(message + "\nВ заказ записано строк: " +
-                            std::to_string(written.size()) + " из " + std::to_string(total) +
-                            " (строки списка: " + LinesOfRows(preview, written) + ").");
+            throw Exception(
+                message + "\nВ заказ записано строк: " + std::to_string(written.size()) + " из " +
+                std::to_string(total) + " (строки списка: " + LinesOfRows(preview, written) + ").");
         }
         try {
             order.GotoBookmark(home);

@@ -49,8 +49,7 @@ std::string ReadListFileBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::vector<TQuickOrderEntry> ReadQuickOrderCsv(const std::filesystem::path& path,
-                                                bool byArticle) {
+std::vector<TQuickOrderEntry> ReadQuickOrderCsv(const std::filesystem::path& path, bool byArticle) {
     const std::string bytes = ReadListFileBytes(path);
     if (!LooksLikeText(bytes))
         throw Exception("Файл " + Quoted(path) + " не является текстовым списком");

@@ -3,8 +3,8 @@
 #include "store/QuickOrderList.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +16,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' '; }
+bool IsBlank(char c) {
+    return c == ' ';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -141,8 +143,10 @@ TLineFields SplitLine(std::string_view line) {
     if (blank != std::string_view::npos && line.find('"') == std::string_view::npos) {
         std::string_view head = Trim(line.substr(0, blank));
         std::string_view tail = line.substr(blank + 1);
-        if (!head.empty() && head.back() == ',') head = Trim(head.substr(0, head.size() - 1));
-        else if (tail.size() > 1 && tail.front() == ',') tail.remove_prefix(1);
+        if (!head.empty() && head.back() == ',')
+            head = Trim(head.substr(0, head.size() - 1));
+        else if (tail.size() > 1 && tail.front() == ',')
+            tail.remove_prefix(1);
         result.separator = ' ';
         result.fields = {std::string(head), std::string(tail)};
         return result;
@@ -201,8 +205,10 @@ TColumns TitleColumns(const TLineFields& title, bool byArticle) {
     for (size_t i = 0; i < title.fields.size(); ++i) {
         const std::string key = TitleKey(title.fields[i]);
         const int at = static_cast<int>(i);
-        if (id < 0 && TitleIn(key, {"КОД", "ID", "КОД ТОВАРА", "CODE"})) id = at;
-        else if (article < 0 && TitleIn(key, {"АРТИКУЛ", "ARTICLE", "АРТ"})) article = at;
+        if (id < 0 && TitleIn(key, {"КОД", "ID", "КОД ТОВАРА", "CODE"}))
+            id = at;
+        else if (article < 0 && TitleIn(key, {"АРТИКУЛ", "ARTICLE", "АРТ"}))
+            article = at;
         else if (columns.quantity < 0 &&
                  TitleIn(key, {"КОЛИЧЕСТВО", "КОЛ-ВО", "КОЛ", "ЗАКАЗ", "ORDER", "QTY", "QUANTITY"}))
             columns.quantity = at;
@@ -284,8 +290,10 @@ std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text, bool by
         const std::string_view raw = text.substr(pos, end - pos);
         pos = end;
         if (pos < text.size() && text[pos] == '\r') ++pos;
-        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-        else if (end < text.size() && text[end] == '\n') ++pos;
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n')
+            ++pos;
+        else if (end < text.size() && text[end] == '\n')
+            ++pos;
         ++lineNo;
 
         const std::string clean = CleanLine(raw);
@@ -310,10 +318,9 @@ std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text, bool by
         if (entry.code.empty() && entry.quantity.empty()) continue;
         if (first) {
             first = false;
-            const bool title =
-                !entry.quantity.empty() &&
-                std::none_of(fields.fields.begin(), fields.fields.end(),
-                             [](const std::string& f) { return HasDigit(f); });
+            const bool title = !entry.quantity.empty() &&
+                               std::none_of(fields.fields.begin(), fields.fields.end(),
+                                            [](const std::string& f) { return HasDigit(f); });
             if (title) {
                 columns = TitleColumns(fields, byArticle);
                 continue;
@@ -329,9 +336,12 @@ std::vector<TQuickOrderEntry> ParseQuickOrderText(std::string_view text, bool by
 }
 
 std::string DecodeListText(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    else if (bytes.starts_with("\xFF\xFE")) return Utf16ToUtf8(bytes, true);
-    else if (bytes.starts_with("\xFE\xFF")) return Utf16ToUtf8(bytes, false);
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    else if (bytes.starts_with("\xFF\xFE"))
+        return Utf16ToUtf8(bytes, true);
+    else if (bytes.starts_with("\xFE\xFF"))
+        return Utf16ToUtf8(bytes, false);
     if (ValidUtf8(bytes)) return std::string(bytes);
     return Cp1251ToUtf8(bytes);
 }
@@ -371,8 +381,8 @@ TQuickQuantity ReadQuickQuantity(std::string_view text) {
             }
         } else if ((c == ',' || c == '.') && !point && digits) {
             point = true;
-        } else if (IsBlank(c) && !point && previous >= '0' && previous <= '9' && i + 1 < text.size() &&
-                   text[i + 1] >= '0' && text[i + 1] <= '9') {
+        } else if (IsBlank(c) && !point && previous >= '0' && previous <= '9' &&
+                   i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
             // A blank between groups of digits: "1 000".
         } else {
             result.reason = kReasonNotANumber;

@@ -14,10 +14,10 @@
 #include "engine/data/TableHandler.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/table/DbfRecordView.h"
+#include "engine/text/AnsiText.h"
 #include "engine/text/CodePages.h"
 #include "engine/text/DbfText.h"
 #include "engine/text/OemTranslation.h"
-#include "engine/text/AnsiText.h"
 #include "store/DModule.h"
 
 namespace {
@@ -59,9 +59,9 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
 struct TCodeMatcher {
     std::unordered_map<std::string, int> exact;  // code -> first row (0: none yet)
     std::unordered_map<std::string, int> bare;   // digits without leading zeros -> first row
-    bool numbers = true;       // every code of the table is digits
-    bool leadingZero = false;  // some code starts with "0" (and is longer than 1)
-    size_t width = 0;          // the width of the codes when they all have one
+    bool numbers = true;                         // every code of the table is digits
+    bool leadingZero = false;                    // some code starts with "0" (and is longer than 1)
+    size_t width = 0;                            // the width of the codes when they all have one
     bool sameWidth = true;
 
     void Want(const std::string& key) {
@@ -85,8 +85,10 @@ struct TCodeMatcher {
             return taken;
         }
         if (key.size() > 1 && key.front() == '0') leadingZero = true;
-        if (width == 0 && sameWidth) width = key.size();
-        else if (width != key.size()) sameWidth = false;
+        if (width == 0 && sameWidth)
+            width = key.size();
+        else if (width != key.size())
+            sameWidth = false;
         if (!bare.empty()) {
             auto it = bare.find(std::string(WithoutLeadingZeros(key)));
             if (it != bare.end() && !it->second) {
@@ -152,7 +154,8 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
     const char* keyName = keyKind == TQuickOrderKey::Article ? "ARTICLE" : "ID";
     const int keyIndex = file.FindField(keyName);
     if (keyIndex < 0) {
-        if (keyKind == TQuickOrderKey::Article) throw Exception("В прайс-листе нет колонки ARTICLE");
+        if (keyKind == TQuickOrderKey::Article)
+            throw Exception("В прайс-листе нет колонки ARTICLE");
         throw Exception("В прайс-листе нет колонки ID");
     }
     auto fieldOf = [&](const char* name) {
@@ -263,8 +266,8 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
         }
         if (touchedRow.good.empty()) continue;
         row.before = data.quantity;
-        row.after = mode == TQuickOrderMode::Replace ? row.listQuantity
-                                                     : row.before + row.listQuantity;
+        row.after =
+            mode == TQuickOrderMode::Replace ? row.listQuantity : row.before + row.listQuantity;
         std::string reason;
         if (row.after > kQuickOrderMaxQuantity)
             reason = kReasonTooLarge;

@@ -70,8 +70,9 @@ TEST(QuickOrderImport, ReadsWorkbooksOfOtherWriters) {
              {{"[Content_Types].xml", "<Types/>"},
               {"xl/workbook.xml", kWorkbook},
               {"xl/_rels/workbook.xml.rels", kRelations},
-              {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c><v>1</v></c>"
-                                           "</row></sheetData></worksheet>"},
+              {"xl/worksheets/sheet1.xml",
+               "<worksheet><sheetData><row r=\"1\"><c><v>1</v></c>"
+               "</row></sheetData></worksheet>"},
               {"xl/worksheets/list.xml",
                "<x:worksheet xmlns:x=\"m\"><x:sheetData>"
                "<x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:t>&#1050;-7</x:t></x:is>"
@@ -88,8 +89,9 @@ TEST(QuickOrderImport, ReadsWorkbooksOfOtherWriters) {
 
     // No workbook part: the sheet with the lowest number.
     WriteZip(folder / "bare.xlsx",
-             {{"xl/worksheets/sheet2.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\">"
-                                           "<v>2</v></c></row></sheetData></worksheet>"},
+             {{"xl/worksheets/sheet2.xml",
+               "<worksheet><sheetData><row r=\"1\"><c r=\"A1\">"
+               "<v>2</v></c></row></sheetData></worksheet>"},
               {"xl/worksheets/sheet1.xml",
                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c>"
                "<c r=\"B1\" t=\"s\"><v>99</v></c><c r=\"C1\"><v>3</v></c></row></sheetData>"

@@ -33,8 +33,8 @@ std::vector<TOrdered> OrderSomeRows(TDM& dm) {
     for (int recNo : {2, 5, 11, 17}) {
         order.GotoBookmark(std::to_string(recNo));
         const int box = std::max(1, order.FieldByName("BOX").AsInteger());
-        list += order.FieldByName("ID").AsString() + ";" + std::to_string(box * (recNo % 4 + 1)) +
-                "\n";
+        list +=
+            order.FieldByName("ID").AsString() + ";" + std::to_string(box * (recNo % 4 + 1)) + "\n";
     }
     WriteQuickOrder(dm, MatchQuickOrder(dm, ParseQuickOrderText(list), TQuickOrderKey::Id,
                                         TQuickOrderMode::Replace));
@@ -101,9 +101,8 @@ TEST(QuickOrderRoundTrip, ExportedOrderReadsBackIntoANewOrder) {
         f.Port().Answer(MsgBox::IdNo);  // the previous order is not kept
         dm.NewOrder(false);
         ASSERT_EQ(dm.OrderedLinesTotal(), 0);
-        const TQuickOrderPreview preview =
-            MatchQuickOrder(dm, ReadQuickOrderFile(f / file), TQuickOrderKey::Id,
-                            TQuickOrderMode::Replace);
+        const TQuickOrderPreview preview = MatchQuickOrder(
+            dm, ReadQuickOrderFile(f / file), TQuickOrderKey::Id, TQuickOrderMode::Replace);
         EXPECT_EQ(preview.RefusedLines(), 0);
         WriteQuickOrder(dm, preview);
         std::vector<TOrdered> back;

@@ -2,6 +2,7 @@
 // numbers, file bytes into text.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,18 @@ TEST(QuickOrderList, SplitsOneLineByItsSeparator) {
         {"00012;5", "00012", "5"},
         {"00012,5", "00012", "5"},
         {"  00012   5  ", "00012", "5"},
-        {"00012\t\t5\t", "00012", "5"},                    // empty cells
-        {"00012\tБолт М6\t5", "00012", "5"},               // a name column between
+        {"00012\t\t5\t", "00012", "5"},       // empty cells
+        {"00012\tБолт М6\t5", "00012", "5"},  // a name column between
         {"00012;Болт М6;5", "00012", "5"},
-        {"AB 123 7", "AB 123", "7"},                       // an article with a blank
-        {"A1 2,5", "A1", "2,5"},                           // decimal comma after a blank
-        {"A1,2,5", "A1", "2,5"},                           // decimal comma after a comma
+        {"AB 123 7", "AB 123", "7"},  // an article with a blank
+        {"A1 2,5", "A1", "2,5"},      // decimal comma after a blank
+        {"A1,2,5", "A1", "2,5"},      // decimal comma after a comma
         {"A1, 5", "A1", "5"},
-        {"\"A;1\";5", "A;1", "5"},                         // quoted field keeps its separator
-        {"\"A1\",\"2,5\"", "A1", "2,5"},                   // CSV with quotes
+        {"\"A;1\";5", "A;1", "5"},        // quoted field keeps its separator
+        {"\"A1\",\"2,5\"", "A1", "2,5"},  // CSV with quotes
         {"\"A 1\" 5", "A 1", "5"},
-        {"00012", "00012", ""},                            // no quantity
-        {"00012\xC2\xA0" "5", "00012", "5"},               // no-break space
+        {"00012", "00012", ""},          // no quantity
+        {"00012\u00A05", "00012", "5"},  // no-break space
         {"00012;-3", "00012", "-3"},
     };
     for (const TLineCase& c : cases) {
@@ -49,8 +50,7 @@ TEST(QuickOrderList, SplitsOneLineByItsSeparator) {
 }
 
 TEST(QuickOrderList, LinesKeepTheirNumbersAndSkipTitleAndEmptyLines) {
-    const auto entries =
-        ParseQuickOrderText("Код;Количество\r\n12;1\r\n\r\n  \n13;2\r14;3\n15");
+    const auto entries = ParseQuickOrderText("Код;Количество\r\n12;1\r\n\r\n  \n13;2\r14;3\n15");
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].line, 2);
     EXPECT_EQ(entries[0].code, "12");
@@ -76,8 +76,8 @@ TEST(QuickOrderList, ATitleNamesTheColumns) {
     const char* const grid =
         "Код\tАртикул\tНаименование\tЦена\tЗаказ\tСумма\n"
         "00012\tAB 1\tБолт\t2.50\t4\t10.00\n"
-        "\tAB 2\tГайка\t1.00\t\t\n"         // no code, no quantity: skipped
-        "00014;7\n";                        // another separator: the usual rule
+        "\tAB 2\tГайка\t1.00\t\t\n"  // no code, no quantity: skipped
+        "00014;7\n";                 // another separator: the usual rule
     auto entries = ParseQuickOrderText(grid);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].code, "00012");
@@ -160,14 +160,22 @@ TEST(QuickOrderList, GarbageIsBoundedAndShowable) {
     EXPECT_THROW(ParseQuickOrderText(many), Exception);
 }
 
+// Bytes given as a list of values: literals with escapes and zero bytes
+// next to digits are hard to read.
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) bytes += static_cast<char>(v);
+    return bytes;
+}
+
 TEST(QuickOrderList, DecodesFileText) {
-    EXPECT_EQ(DecodeListText("\xEF\xBB\xBF" "12;Болт"), "12;Болт");
-    EXPECT_EQ(DecodeListText("12;\xC1\xEE\xEB\xF2"), "12;Болт");  // Windows-1251
-    EXPECT_EQ(DecodeListText(std::string("\xFF\xFE" "1\0" "2\0\x11\x04", 8)), "12Б");
-    EXPECT_EQ(DecodeListText(std::string("\xFE\xFF\0" "1\0" "2", 6)), "12");
+    EXPECT_EQ(DecodeListText(Bytes({0xEF, 0xBB, 0xBF}) + "12;Болт"), "12;Болт");
+    EXPECT_EQ(DecodeListText(Bytes({'1', '2', ';', 0xC1, 0xEE, 0xEB, 0xF2})), "12;Болт");
+    EXPECT_EQ(DecodeListText(Bytes({0xFF, 0xFE, '1', 0, '2', 0, 0x11, 0x04})), "12Б");
+    EXPECT_EQ(DecodeListText(Bytes({0xFE, 0xFF, 0, '1', 0, '2'})), "12");
     EXPECT_TRUE(LooksLikeText("12;5\r\n13\t6\n"));
-    EXPECT_TRUE(LooksLikeText(std::string("\xFF\xFE" "1\0", 4)));
-    EXPECT_FALSE(LooksLikeText(std::string("PK\x03\x04\0\0", 6)));
+    EXPECT_TRUE(LooksLikeText(Bytes({0xFF, 0xFE, '1', 0})));
+    EXPECT_FALSE(LooksLikeText(Bytes({'P', 'K', 3, 4, 0, 0})));
     EXPECT_FALSE(LooksLikeText(std::string(50, '\x01')));
 }
 

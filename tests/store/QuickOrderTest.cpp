@@ -30,12 +30,24 @@ protected:
         SetClientFields(dm, {{"PRICE_EXPR", "PRICE*2"}});
         dm.NewOrder(false);
         // Known rows; every other row keeps its zero-padded demo code.
-        SetRow(1, {{"ID", "00000000012"}, {"ARTICLE", "AB-1"}, {"PRICE", "2.50"},
-                   {"BOX", "1"}, {"BOX_MULT", "F"}, {"ORDER", "0"}});
-        SetRow(2, {{"ID", "00000000013"}, {"ARTICLE", "ab 2"}, {"PRICE", "10"},
-                   {"BOX", "12"}, {"BOX_MULT", "T"}, {"ORDER", "0"}});
-        SetRow(3, {{"ID", "00000000014"}, {"ARTICLE", "X"}, {"PRICE", "1"},
-                   {"BOX", "12"}, {"BOX_MULT", "F"}, {"ORDER", "0"}});
+        SetRow(1, {{"ID", "00000000012"},
+                   {"ARTICLE", "AB-1"},
+                   {"PRICE", "2.50"},
+                   {"BOX", "1"},
+                   {"BOX_MULT", "F"},
+                   {"ORDER", "0"}});
+        SetRow(2, {{"ID", "00000000013"},
+                   {"ARTICLE", "ab 2"},
+                   {"PRICE", "10"},
+                   {"BOX", "12"},
+                   {"BOX_MULT", "T"},
+                   {"ORDER", "0"}});
+        SetRow(3, {{"ID", "00000000014"},
+                   {"ARTICLE", "X"},
+                   {"PRICE", "1"},
+                   {"BOX", "12"},
+                   {"BOX_MULT", "F"},
+                   {"ORDER", "0"}});
         for (int recNo = 4; recNo <= 40; ++recNo) SetRow(recNo, {{"ORDER", "0"}});
         dm.Recount(true, true);
         dm.SetOrderedLines(0);
@@ -78,9 +90,8 @@ struct TMatchCase {
     std::string_view reason;
 };
 
-void ExpectMatches(QuickOrder* test, const std::vector<TMatchCase>& cases,
+void ExpectMatches(const std::vector<TMatchCase>& cases,
                    const std::function<TQuickOrderPreview(const std::string&)>& match) {
-    (void)test;
     for (const TMatchCase& c : cases) {
         SCOPED_TRACE(c.text);
         const TQuickOrderPreview preview = match(c.text);
@@ -98,74 +109,73 @@ void ExpectMatches(QuickOrder* test, const std::vector<TMatchCase>& cases,
 
 TEST_F(QuickOrder, ZeroPaddedCodesMatchWithOrWithoutTheirZeros) {
     auto match = [&](const std::string& text) { return Match(text); };
-    ExpectMatches(this,
-                  {
-                      {"00000000012;1", 1, ""},
-                      {"12;1", 1, ""},
-                      {"012;1", 1, ""},
-                      {"000000000012;1", 1, ""},  // more zeros than the width
-                      {"  13   12", 2, ""},
-                      {"14\t1", 3, ""},
-                      {"99999;1", 0, kReasonCodeNotFound},
-                      {"123456789012;1", 0, kReasonCodeNotFound},  // wider than the codes
-                      {"x12;1", 0, kReasonCodeNotFound},
-                      {"12;abc", 1, kReasonNotANumber},
-                      {"12;-1", 1, kReasonNegative},
-                      {"12;1,5", 1, kReasonFraction},
-                      {"12;1000000", 1, kReasonTooLarge},
-                      {"12;2,0", 1, ""},
-                      {"13;5", 2, "не кратно упаковке 12"},
-                      {"13;24", 2, ""},
-                      {"14;5", 3, ""},  // BOX without BOX_MULT
-                  },
-                  match);
+    ExpectMatches(
+        {
+            {"00000000012;1", 1, ""},
+            {"12;1", 1, ""},
+            {"012;1", 1, ""},
+            {"000000000012;1", 1, ""},  // more zeros than the width
+            {"  13   12", 2, ""},
+            {"14\t1", 3, ""},
+            {"99999;1", 0, kReasonCodeNotFound},
+            {"123456789012;1", 0, kReasonCodeNotFound},  // wider than the codes
+            {"x12;1", 0, kReasonCodeNotFound},
+            {"12;abc", 1, kReasonNotANumber},
+            {"12;-1", 1, kReasonNegative},
+            {"12;1,5", 1, kReasonFraction},
+            {"12;1000000", 1, kReasonTooLarge},
+            {"12;2,0", 1, ""},
+            {"13;5", 2, "не кратно упаковке 12"},
+            {"13;24", 2, ""},
+            {"14;5", 3, ""},  // BOX without BOX_MULT
+        },
+        match);
 }
 
 TEST_F(QuickOrder, PlainNumbersLoseLeadingZerosOtherCodesMatchAsTheyStand) {
     SetIds([](int recNo) { return std::to_string(100 + recNo); });
     auto match = [&](const std::string& text) { return Match(text); };
-    ExpectMatches(this,
-                  {
-                      {"101;1", 1, ""},
-                      {"0101;1", 1, ""},
-                      {"00000000101;1", 1, ""},
-                      {"1;1", 0, kReasonCodeNotFound},
-                  },
-                  match);
+    ExpectMatches(
+        {
+            {"101;1", 1, ""},
+            {"0101;1", 1, ""},
+            {"00000000101;1", 1, ""},
+            {"1;1", 0, kReasonCodeNotFound},
+        },
+        match);
 
     // One code with letters: the codes are not numbers, so only the same
     // text matches.
     SetIds([](int recNo) {
-        return recNo == 5 ? std::string("0A12")
-                          : std::string(11 - std::to_string(recNo).size(), '0') +
-                                std::to_string(recNo);
+        return recNo == 5
+                   ? std::string("0A12")
+                   : std::string(11 - std::to_string(recNo).size(), '0') + std::to_string(recNo);
     });
-    ExpectMatches(this,
-                  {
-                      {"00000000001;1", 1, ""},
-                      {"1;1", 0, kReasonCodeNotFound},
-                      {"0a12;1", 5, ""},  // letter case is ignored
-                      {"A12;1", 0, kReasonCodeNotFound},
-                  },
-                  match);
+    ExpectMatches(
+        {
+            {"00000000001;1", 1, ""},
+            {"1;1", 0, kReasonCodeNotFound},
+            {"0a12;1", 5, ""},  // letter case is ignored
+            {"A12;1", 0, kReasonCodeNotFound},
+        },
+        match);
 }
 
 TEST_F(QuickOrder, ArticlesMatchIgnoringCase) {
     EXPECT_TRUE(QuickOrderHasArticle(DM()));
     auto match = [&](const std::string& text) { return Match(text, TQuickOrderKey::Article); };
-    ExpectMatches(this,
-                  {
-                      {"ab-1;3", 1, ""},
-                      {"AB 2 12", 2, ""},  // an article with a blank
-                      {"12;3", 0, kReasonCodeNotFound},  // codes are not articles
-                  },
-                  match);
+    ExpectMatches(
+        {
+            {"ab-1;3", 1, ""},
+            {"AB 2 12", 2, ""},                // an article with a blank
+            {"12;3", 0, kReasonCodeNotFound},  // codes are not articles
+        },
+        match);
 }
 
 TEST_F(QuickOrder, PreviewShowsNamePriceAndTheRowsSum) {
     SetRow(1, {{"NAME", "Болт М6"}});
-    const TQuickOrderPreview preview =
-        Match("Код;Кол-во\n12;2\nнет;1\n13;6\n12;3\n13;6\n13;1,5\n");
+    const TQuickOrderPreview preview = Match("Код;Кол-во\n12;2\nнет;1\n13;6\n12;3\n13;6\n13;1,5\n");
     ASSERT_EQ(preview.lines.size(), 6u);
     EXPECT_EQ(preview.FoundLines(), 4);
     EXPECT_EQ(preview.RefusedLines(), 2);
@@ -250,8 +260,8 @@ TEST_F(QuickOrder, WriteGoesThroughTheRowsEventsInOneBatch) {
     EXPECT_EQ(f_.Port().Progress().back(), 100);
 
     // Replacing: the list's quantity stands, whatever the row held.
-    const TQuickOrderResult replaced = WriteQuickOrder(
-        DM(), Match("12;7\n14;5", TQuickOrderKey::Id, TQuickOrderMode::Replace));
+    const TQuickOrderResult replaced =
+        WriteQuickOrder(DM(), Match("12;7\n14;5", TQuickOrderKey::Id, TQuickOrderMode::Replace));
     EXPECT_EQ(replaced.rowsWritten, 1);
     EXPECT_EQ(replaced.rowsUnchanged, 1);
     EXPECT_EQ(Quantity(1), 7);
@@ -317,8 +327,8 @@ TEST_F(QuickOrder, ExportedOrderTableReadsBackIntoANewOrder) {
         DM().hdsOrder.GotoBookmark(std::to_string(recNo));
         const int box = std::max(1, DM().hdsOrder.FieldByName("BOX").AsInteger());
         expected.push_back(box * (recNo - 20));
-        list += DM().hdsOrder.FieldByName("ID").AsString() + ";" +
-                std::to_string(expected.back()) + "\n";
+        list += DM().hdsOrder.FieldByName("ID").AsString() + ";" + std::to_string(expected.back()) +
+                "\n";
     }
     WriteQuickOrder(DM(), Match(list));
     auto quantities = [&] {
@@ -362,8 +372,9 @@ TEST_F(QuickOrder, ExportedOrderTableReadsBackIntoANewOrder) {
 
 TEST_F(QuickOrder, FilesThatAreNotWhatTheyClaim) {
     WriteFileBytes(f_ / "list.dbf", "12;5\r\n13;12\r\n");
-    EXPECT_NE(ErrorOf([&] { ReadQuickOrderDbf(f_ / "list.dbf"); })
-                  .find("Файл \"list.dbf\" не является таблицей DBF"),
+    EXPECT_NE(ErrorOf([&] {
+                  ReadQuickOrderDbf(f_ / "list.dbf");
+              }).find("Файл \"list.dbf\" не является таблицей DBF"),
               std::string::npos);
     WriteFileBytes(f_ / "list.csv", std::string("PK\x03\x04\0\0\0\0", 8));
     EXPECT_EQ(ErrorOf([&] { ReadQuickOrderCsv(f_ / "list.csv"); }),
@@ -373,7 +384,8 @@ TEST_F(QuickOrder, FilesThatAreNotWhatTheyClaim) {
               "В таблице \"FILTERS.DBF\" нет полей ID и ORDER");
 
     // A CSV in Windows-1251 with a title and quoted fields.
-    WriteFileBytes(f_ / "list.csv", "\"\xCA\xEE\xE4\";\"\xCA\xEE\xEB\"\r\n\"12\";\"2,0\"\r\n13;12\r\n");
+    WriteFileBytes(f_ / "list.csv",
+                   "\"\xCA\xEE\xE4\";\"\xCA\xEE\xEB\"\r\n\"12\";\"2,0\"\r\n13;12\r\n");
     const auto entries = ReadQuickOrderCsv(f_ / "list.csv");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].line, 2);
