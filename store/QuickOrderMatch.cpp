@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,30 +54,114 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
     return digits;
 }
 
+// Codes to the first row carrying each: open addressing over one array of
+// slots, the codes' bytes kept in one string, so that a lookup costs one or
+// two memory reads and an insert no allocation of its own.
+class TCodeTable {
+public:
+    void Reserve(size_t count) {
+        size_t capacity = 16;
+        while (capacity < count * 2) capacity *= 2;
+        slots_.assign(capacity, TSlot{});
+        mask_ = capacity - 1;
+    }
+    bool Empty() const { return size_ == 0; }
+    // Adds the code (row 0) unless it is there.
+    void Insert(std::string_view key) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        const uint64_t hash = Hash(key);
+        TSlot* slot = &slots_[Probe(key, hash)];
+        if (slot->used) return;
+        *slot = TSlot{hash, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(key.size()),
+                      true, 0};
+        bytes_.append(key);
+        ++size_;
+    }
+    // The code's row slot; nullptr when the code is not there.
+    int* Find(std::string_view key) {
+        if (slots_.empty()) return nullptr;
+        TSlot& slot = slots_[Probe(key, Hash(key))];
+        return slot.used ? &slot.row : nullptr;
+    }
+    // The code's row; 0 when the code is not there or has no row.
+    int Row(std::string_view key) const {
+        if (slots_.empty()) return 0;
+        const TSlot& slot = slots_[Probe(key, Hash(key))];
+        return slot.used ? slot.row : 0;
+    }
+
+private:
+    struct TSlot {
+        uint64_t hash = 0;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        bool used = false;
+        int row = 0;
+    };
+    static uint64_t Hash(std::string_view key) {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return hash ^ (hash >> 29);
+    }
+    // The slot holding the code, or the free slot where it would go (the
+    // table is never more than half full).
+    size_t Probe(std::string_view key, uint64_t hash) const {
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const TSlot& slot = slots_[i];
+            if (!slot.used) return i;
+            if (slot.hash == hash && slot.length == key.size() &&
+                std::string_view(bytes_).substr(slot.offset, slot.length) == key)
+                return i;
+        }
+    }
+    void Grow() {
+        std::vector<TSlot> old = std::move(slots_);
+        Reserve(std::max<size_t>(old.size(), 8));
+        for (const TSlot& slot : old) {
+            if (!slot.used) continue;
+            for (size_t i = slot.hash & mask_;; i = (i + 1) & mask_)
+                if (!slots_[i].used) {
+                    slots_[i] = slot;
+                    break;
+                }
+        }
+    }
+
+    std::vector<TSlot> slots_;
+    std::string bytes_;
+    size_t mask_ = 0;
+    size_t size_ = 0;
+};
+
 // The list's codes and the first row carrying each, found in one pass over
 // the table; digits-only codes are also looked up without their leading
 // zeros, which counts only where the table's codes are numbers.
 struct TCodeMatcher {
-    std::unordered_map<std::string, int> exact;  // code -> first row (0: none yet)
-    std::unordered_map<std::string, int> bare;   // digits without leading zeros -> first row
-    bool numbers = true;                         // every code of the table is digits
-    bool leadingZero = false;                    // some code starts with "0" (and is longer than 1)
-    size_t width = 0;                            // the width of the codes when they all have one
+    TCodeTable exact;          // code -> first row (0: none yet)
+    TCodeTable bare;           // digits without leading zeros -> first row
+    bool numbers = true;       // every code of the table is digits
+    bool leadingZero = false;  // some code starts with "0" (and is longer than 1)
+    size_t width = 0;          // the width of the codes when they all have one
     bool sameWidth = true;
 
-    void Want(const std::string& key) {
+    void Reserve(size_t count) {
+        exact.Reserve(count);
+        bare.Reserve(count);
+    }
+
+    void Want(std::string_view key) {
         if (key.empty()) return;
-        exact.emplace(key, 0);
-        if (AllDigits(key)) bare.emplace(std::string(WithoutLeadingZeros(key)), 0);
+        exact.Insert(key);
+        if (AllDigits(key)) bare.Insert(WithoutLeadingZeros(key));
     }
 
     // Notes the row's code; true when the row became the first of a code
     // the list asks for (its values are then needed).
-    bool Row(const std::string& key, int recNo) {
+    bool Row(std::string_view key, int recNo) {
         if (key.empty()) return false;
         bool taken = false;
-        if (auto it = exact.find(key); it != exact.end() && !it->second) {
-            it->second = recNo;
+        if (int* row = exact.Find(key); row && !*row) {
+            *row = recNo;
             taken = true;
         }
         if (!numbers) return taken;
@@ -89,19 +174,18 @@ struct TCodeMatcher {
             width = key.size();
         else if (width != key.size())
             sameWidth = false;
-        if (!bare.empty()) {
-            auto it = bare.find(std::string(WithoutLeadingZeros(key)));
-            if (it != bare.end() && !it->second) {
-                it->second = recNo;
+        if (!bare.Empty()) {
+            if (int* row = bare.Find(WithoutLeadingZeros(key)); row && !*row) {
+                *row = recNo;
                 taken = true;
             }
         }
         return taken;
     }
 
-    int Find(const std::string& key, bool padding) const {
+    int Find(std::string_view key, bool padding) const {
         if (key.empty()) return 0;
-        if (auto it = exact.find(key); it != exact.end() && it->second) return it->second;
+        if (const int row = exact.Row(key)) return row;
         if (!padding || !numbers || !AllDigits(key)) return 0;
         const std::string_view digits = WithoutLeadingZeros(key);
         if (sameWidth && width > 0) {
@@ -112,8 +196,7 @@ struct TCodeMatcher {
             // are part of the code.
             return 0;
         }
-        auto it = bare.find(std::string(digits));
-        return it == bare.end() ? 0 : it->second;
+        return bare.Row(digits);
     }
 };
 
@@ -181,8 +264,7 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
     std::vector<std::string> keys;
     keys.reserve(entries.size());
     TCodeMatcher matcher;
-    matcher.exact.reserve(entries.size());
-    matcher.bare.reserve(entries.size());
+    matcher.Reserve(entries.size());
     for (const TQuickOrderEntry& entry : entries) {
         keys.push_back(TypedKey(entry.code));
         matcher.Want(keys.back());
