@@ -40,11 +40,11 @@ void ConfirmLargeReport(int rows) {
 }
 
 void PrintOrderTable(QWidget* parent, TDM& dm, const char* templateName,
-                     const std::string& orderNumber) {
+                     const std::string& orderNumber, bool orderedOnly) {
     PrintReport(parent, dm.DataFile(templateName), [&](const std::set<std::string>& tags) {
         if (tags.count("frdsOrder") && dm.hdsOrder.Active())
-            ConfirmLargeReport(dm.hdsOrder.VisibleRowCount());
-        return OrderReportData(dm, orderNumber, tags);
+            ConfirmLargeReport(orderedOnly ? dm.OrderedLinesTotal() : dm.hdsOrder.VisibleRowCount());
+        return OrderReportData(dm, orderNumber, tags, orderedOnly);
     });
 }
 
@@ -62,12 +62,14 @@ void PrintReport(QWidget* parent, const fs::path& templatePath,
 void PrintOrder(QWidget* parent, TDM& dm) {
     const std::string number = dm.CurrentOrder();
     dm.SetFilter(1, std::string());
-    PrintOrderTable(parent, dm, "Order.frf", number);
+    // A supplier's filter 1 may mean something else: the order form holds
+    // the ordered rows whatever filter the number gives.
+    PrintOrderTable(parent, dm, "Order.frf", number, true);
 }
 
 void PrintPriceList(QWidget* parent, TDM& dm) {
     dm.SetFilter(0, std::string());
-    PrintOrderTable(parent, dm, "Price.frf", dm.CurrentOrder());
+    PrintOrderTable(parent, dm, "Price.frf", dm.CurrentOrder(), false);
 }
 
 void PrintArchivedOrder(QWidget* parent, TDM& dm) {

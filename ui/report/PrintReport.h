@@ -23,7 +23,8 @@ void PrintReport(QWidget* parent, const std::filesystem::path& templatePath,
                  const std::function<mstch::map(const std::set<std::string>& tags)>& data);
 
 // "Печать заказа": OrderNumber is the open order's number; the order table is
-// left under record filter 1 (ordered rows), as printed; "Order.frf".
+// left under record filter 1 (ordered rows); the report holds the rows with a
+// quantity (also where a supplier's filter 1 means other rows); "Order.frf".
 void PrintOrder(QWidget* parent, TDM& dm);
 // "Печать прайс-листа": record filter 0 (all rows); "Price.frf".
 void PrintPriceList(QWidget* parent, TDM& dm);

@@ -88,7 +88,8 @@ mstch::map CommonReportData(TDM& dm, const std::string& orderNumber) {
     return data;
 }
 
-mstch::array DataSetRows(TDataSet& dataSet, const std::set<std::string>& wanted, mstch::map& data) {
+mstch::array DataSetRows(TDataSet& dataSet, const std::set<std::string>& wanted, mstch::map& data,
+                         bool orderedOnly) {
     mstch::array rows;
     int positions = 0;
     int ordered = 0;
@@ -108,8 +109,9 @@ mstch::array DataSetRows(TDataSet& dataSet, const std::set<std::string>& wanted,
         const bool wantRowNo = Wanted(wanted, "RowNo");
         try {
             for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-                ++positions;
                 const double order = orderField ? orderField->AsFloat() : 0;
+                if (orderedOnly && order == 0) continue;
+                ++positions;
                 if (order != 0) ++ordered;
                 quantity += order;
                 if (sumField) sum += sumField->AsFloat();
@@ -132,9 +134,9 @@ mstch::array DataSetRows(TDataSet& dataSet, const std::set<std::string>& wanted,
 }
 
 mstch::map OrderReportData(TDM& dm, const std::string& orderNumber,
-                           const std::set<std::string>& wanted) {
+                           const std::set<std::string>& wanted, bool orderedOnly) {
     mstch::map data = CommonReportData(dm, orderNumber);
-    data["frdsOrder"] = DataSetRows(dm.hdsOrder, wanted, data);
+    data["frdsOrder"] = DataSetRows(dm.hdsOrder, wanted, data, orderedOnly);
     std::string priceName;
     if (!dm.CurrentOrder().empty()) priceName = dm.OrderPriceName(dm.CurrentOrder());
     data["PriceName"] = priceName;

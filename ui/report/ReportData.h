@@ -33,14 +33,17 @@ mstch::map CommonReportData(TDM& dm, const std::string& orderNumber);
 
 // The visible rows of the dataset in its current order, each a map of its
 // fields by name (only the names in wanted, when wanted is not empty) and
-// RowNo; adds the totals to data. The position and the controls of the
-// dataset are as before afterwards.
-mstch::array DataSetRows(TDataSet& dataSet, const std::set<std::string>& wanted, mstch::map& data);
+// RowNo; adds the totals to data. With orderedOnly the rows whose ORDER is 0
+// are left out. The position and the controls of the dataset are as before
+// afterwards.
+mstch::array DataSetRows(TDataSet& dataSet, const std::set<std::string>& wanted, mstch::map& data,
+                         bool orderedOnly = false);
 
 // Order.frf and Price.frf: the common data, frdsOrder of hdsOrder (empty when
-// no order is open) and the order's price list.
+// no order is open; with orderedOnly only its rows with a quantity) and the
+// order's price list.
 mstch::map OrderReportData(TDM& dm, const std::string& orderNumber,
-                           const std::set<std::string>& wanted);
+                           const std::set<std::string>& wanted, bool orderedOnly = false);
 // Archiv.frf: the common data, ARCHIV_H of the current header and frdsArchiv
 // of its lines.
 mstch::map ArchiveReportData(TDM& dm, const std::set<std::string>& wanted);

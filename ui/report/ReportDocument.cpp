@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -53,8 +55,12 @@ QString CellText(QTextTableCell cell) {
 
 // Walks the frame: a paragraph gives one line, a table one line per row.
 void Lines(QTextFrame* frame, const QString& separator, bool csv, QStringList& out) {
+    bool afterTable = false;
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        const bool followsTable = afterTable;
+        afterTable = false;
         if (QTextFrame* child = it.currentFrame()) {
+            afterTable = qobject_cast<QTextTable*>(child) != nullptr;
             if (auto* table = qobject_cast<QTextTable*>(child)) {
                 for (int r = 0; r < table->rows(); ++r) {
                     QStringList cells;
@@ -76,6 +82,8 @@ void Lines(QTextFrame* frame, const QString& separator, bool csv, QStringList& o
             }
         } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
             const QString text = block.text();
+            // The layout keeps an empty paragraph after every table.
+            if (followsTable && text.isEmpty()) continue;
             if (csv) {
                 if (!text.trimmed().isEmpty()) out << CsvCell(text);
             } else {
@@ -103,10 +111,22 @@ TReportDocument::TReportDocument(std::string html, QString title)
 
 TReportDocument::~TReportDocument() = default;
 
-void TReportDocument::Print(QPagedPaintDevice& device) {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter));
+void TReportDocument::Print(QPagedPaintDevice& device, bool a4) {
+    if (a4)
+        device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter));
+    // The document is laid out on pages of the device's printable area (in
+    // the layout's own pixels); without a page size it would be printed
+    // with margins of its own on top of the device's.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    const QSizeF points = device.pageLayout().paintRect(QPageLayout::Point).size();
+    document_->setPageSize(points * dpi / 72);
     document_->print(&device);
+}
+
+int TReportDocument::PageCount() const {
+    return document_->pageCount();
 }
 
 std::string TReportDocument::PlainText() const {
@@ -135,7 +155,7 @@ void TReportDocument::Save(const fs::path& path) {
             QPdfWriter writer(&buffer);
             writer.setTitle(title_);
             writer.setCreator("Мирвак");
-            Print(writer);
+            Print(writer, true);
         } else {
             QTextDocumentWriter writer(&buffer, "odf");
             if (!writer.write(document_.get()))

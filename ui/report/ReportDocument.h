@@ -30,9 +30,11 @@ public:
     // The template's file name, for captions.
     const QString& Title() const { return title_; }
 
-    // Lays the document out on the device's pages (A4 with margins for the
-    // PDF writer) and paints them.
-    void Print(QPagedPaintDevice& device);
+    // Lays the document out on the device's pages (with a4, A4 with margins
+    // first: the PDF files) and paints them.
+    void Print(QPagedPaintDevice& device, bool a4 = false);
+    // Pages of the last layout (1 before any).
+    int PageCount() const;
     // Writes the report in the form its extension names (".pdf", ".htm",
     // ".html", ".odt", ".txt", ".csv"; anything else: HTML) through a
     // temporary file beside path, so that path is either untouched or whole.

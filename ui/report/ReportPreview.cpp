@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -34,6 +35,8 @@ TReportPreview::TReportPreview(TReportDocument& report, QWidget* parent)
     setObjectName("TReportPreview");
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(900, 700);
+    printer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                        QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter));
     preview_ = new QPrintPreviewWidget(printer_, this);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { RunGuarded([&] { report_.Print(*printer); }); });
