@@ -4,7 +4,6 @@
 
 #include "common/DataSetHelpers.h"
 #include "common/Exceptions.h"
-#include "common/FileHelpers.h"
 #include "common/Hourglass.h"
 #include "engine/data/DbfDataSet.h"
 #include "engine/data/TableHandler.h"
@@ -36,13 +35,13 @@ int ExportToDbf(TDbfDataSet& source, const fs::path& file, const std::string& fi
     THourglass hourglass;
     TTargetFile target(file);
     const fs::path sourceFile = source.TableFileName();
-    CopyFileTo(sourceFile, target.TempPath(), true, true);
+    TTargetFile::CopyBytes(sourceFile, target.TempPath());
     if (const fs::path memo = MemoFileOf(sourceFile); !memo.empty()) {
         std::string extension = memo.extension().string();
         for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         target.AddCompanion(extension);
         fs::path memoCopy = target.TempPath();
-        CopyFileTo(memo, memoCopy.replace_extension(extension), true, true);
+        TTargetFile::CopyBytes(memo, memoCopy.replace_extension(extension));
     }
 
     TDbfDataSet copy;

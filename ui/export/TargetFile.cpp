@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
@@ -82,6 +83,42 @@ void TTargetFile::Commit() {
     if (ec) RaiseOSError(ec, target_.string());
     committed_ = true;
     SyncFileToDisk(target_.parent_path());
+}
+
+void TTargetFile::CopyBytes(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) RaiseWriteError(from);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        RaiseOSError(error, to.string());
+    }
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(in);
+            ::close(out);
+            RaiseOSError(error, from.string());
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                const int error = w < 0 ? errno : ENOSPC;
+                ::close(in);
+                ::close(out);
+                RaiseOSError(error, to.string());
+            }
+            done += w;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) RaiseWriteError(to);
 }
 
 void TTargetFile::RaiseWriteError(const fs::path& path) {

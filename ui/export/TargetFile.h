@@ -31,6 +31,9 @@ public:
     // Puts the temporary file (and companions) to the disk and renames it over
     // the target; raises the system's error text.
     void Commit();
+    // Copies the bytes of a file into another (created or emptied); raises
+    // the system's error text (a full disk says so).
+    static void CopyBytes(const std::filesystem::path& from, const std::filesystem::path& to);
     // Raises the system's error text of the last failed call (EIO when none).
     [[noreturn]] static void RaiseWriteError(const std::filesystem::path& path);
 
