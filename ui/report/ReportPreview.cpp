@@ -1,6 +1,11 @@
 #include "ui/report/ReportPreview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -11,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/MessageBox.h"
 #include "ui/common/Guard.h"
 #include "ui/report/ReportDocument.h"
 
@@ -54,6 +60,23 @@ TReportPreview::TReportPreview(TReportDocument& report, QWidget* parent)
     zoomOut->setShortcut(QKeySequence::ZoomOut);
     connect(zoomOut, &QAction::triggered, preview_, [this] { preview_->zoomOut(); });
     toolbar->addSeparator();
+    auto* find = new QLineEdit(toolbar);
+    find->setObjectName("edtFind");
+    find->setPlaceholderText("Найти");
+    find->setClearButtonEnabled(true);
+    find->setMaximumWidth(180);
+    toolbar->addWidget(find);
+    connect(find, &QLineEdit::returnPressed, this, [this, find] {
+        RunGuarded([&] {
+            if (!find->text().isEmpty() && !Find(find->text()))
+                ShowMessageBox("Текст не найден: " + find->text().toStdString(), MsgBox::IconInformation);
+        });
+    });
+    QAction* findAction = new QAction(this);
+    findAction->setShortcut(QKeySequence::Find);
+    connect(findAction, &QAction::triggered, find, [find] { find->setFocus(); });
+    addAction(findAction);
+    toolbar->addSeparator();
     actPrint_ = toolbar->addAction("Печать");
     actPrint_->setShortcut(QKeySequence::Print);
     connect(actPrint_, &QAction::triggered, this, [this] { RunGuarded([&] { Print(); }); });
@@ -76,6 +99,18 @@ TReportPreview::TReportPreview(TReportDocument& report, QWidget* parent)
 TReportPreview::~TReportPreview() {
     delete preview_;
     delete printer_;
+}
+
+bool TReportPreview::Find(const QString& text) {
+    QTextDocument& document = report_.Document();
+    QTextCursor found = document.find(text, findPosition_);
+    if (found.isNull()) found = document.find(text, 0);
+    if (found.isNull()) return false;
+    findPosition_ = found.position();
+    const qreal pageHeight = document.pageSize().height();
+    const qreal top = document.documentLayout()->blockBoundingRect(found.block()).top();
+    if (pageHeight > 0) preview_->setCurrentPage(static_cast<int>(top / pageHeight) + 1);
+    return true;
 }
 
 QString TReportPreview::SaveFilter() {

@@ -1,6 +1,7 @@
 #pragma once
-// The preview of a report: its pages at page width, zoom, a whole page, print
-// (the system's print dialog), save (PDF, HTML, ODT, text, CSV) and close.
+// The preview of a report: its pages at page width, zoom, a whole page, find
+// (the page of the next match is shown), print (the system's print dialog),
+// save (PDF, HTML, ODT, text, CSV) and close.
 
 #include <functional>
 
@@ -21,6 +22,10 @@ public:
     QAction* SaveAction() const { return actSave_; }
     QAction* PrintAction() const { return actPrint_; }
 
+    // Finds the text after the last match (from the start again at the end)
+    // and shows its page; false when the report does not hold it.
+    bool Find(const QString& text);
+
     // The save-dialog filter, HTML first (the default choice).
     static QString SaveFilter();
     // The file name with the extension of the chosen filter when it has none.
@@ -31,6 +36,7 @@ private:
     void Print();
 
     TReportDocument& report_;
+    int findPosition_ = 0;
     QPrinter* printer_;
     QPrintPreviewWidget* preview_;
     QAction* actSave_;

@@ -22,6 +22,13 @@ TEST(ReportPreview, OpensAtPageWidthWithEveryPage) {
     EXPECT_EQ(preview.windowTitle(), "Предварительный просмотр - Price.frf");
     EXPECT_EQ(preview.SaveAction()->text(), "Сохранить");
     EXPECT_EQ(preview.PrintAction()->text(), "Печать");
+
+    // Find shows the page of the match.
+    EXPECT_TRUE(preview.Find("Товар 290"));
+    EXPECT_EQ(preview.Preview()->currentPage(), preview.Preview()->pageCount());
+    EXPECT_TRUE(preview.Find("Прайс-лист"));
+    EXPECT_EQ(preview.Preview()->currentPage(), 1);
+    EXPECT_FALSE(preview.Find("нет такого текста"));
 }
 
 TEST(ReportPreview, ChosenTypeGivesTheExtension) {
