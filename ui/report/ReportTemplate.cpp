@@ -125,10 +125,11 @@ TReportTemplate LoadReportTemplate(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) RaiseOSError(errno ? errno : EACCES, path.string());
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (LooksBinary(bytes))
+    // The other report program also keeps its templates as XML.
+    if (LooksBinary(bytes) || bytes.find("<TfrxReport") != std::string::npos)
         throw Exception("Шаблон отчёта " + path.string() +
-                        " записан в формате другой программы отчётов (двоичный файл) и не может "
-                        "быть показан. Нужен шаблон в виде страницы HTML.");
+                        " записан в формате другой программы отчётов и не может быть показан. "
+                        "Нужен шаблон в виде страницы HTML.");
     TReportTemplate result;
     result.path = path;
     result.text = HtmlBytesToUtf8(bytes);

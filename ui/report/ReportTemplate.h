@@ -26,8 +26,9 @@ struct TReportTemplate {
 };
 
 // Reads and checks the template. Raises Exception with "Файл не найден:" CR
-// and the path for a missing file, and with a clear text for a binary
-// template, a file over kMaxTemplateBytes and broken sections.
+// and the path for a missing file, and with a clear text for a template of
+// another report program (binary, or its XML form), a file over
+// kMaxTemplateBytes and broken sections.
 TReportTemplate LoadReportTemplate(const std::filesystem::path& path);
 
 // True for bytes that are no text page: a NUL byte or many control bytes

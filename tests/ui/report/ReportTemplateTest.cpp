@@ -46,6 +46,9 @@ TEST(ReportTemplates, FaultsGiveAMessageOthersRender) {
     const TCase cases[] = {
         {"binary report of another program", std::string("FRF\x02\x00\x00\x10\x01", 8) + std::string(300, '\x01'),
          "формате другой программы отчётов"},
+        {"XML report of another program",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.0\"><TfrxReportPage/></TfrxReport>",
+         "формате другой программы отчётов"},
         {"section never closed", "<p>{{#rows}}{{X}}</p>", "строка 1: раздел {{#rows}} не закрыт"},
         {"closed but not open", "a\nb\n{{/rows}}", "строка 3: раздел {{/rows}} закрыт, но не открыт"},
         {"crossed sections", "{{#rows}}{{#NAME}}{{/rows}}{{/NAME}}", "закрыт тегом {{/rows}}"},
