@@ -71,6 +71,12 @@ inline std::string PdfText(const std::filesystem::path& pdf) {
 inline void KeepPngPages(const std::filesystem::path& pdf, int pages = 2) {
     std::filesystem::path prefix = pdf;
     prefix.replace_extension();
+    // Pages of an earlier, longer run go first.
+    for (const auto& entry : std::filesystem::directory_iterator(pdf.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix.filename().string() + "-", 0) == 0 && entry.path().extension() == ".png")
+            std::filesystem::remove(entry.path());
+    }
     CommandOutput("pdftoppm -png -r 70 -l " + std::to_string(pages) + " '" + pdf.string() + "' '" +
                   prefix.string() + "'");
 }

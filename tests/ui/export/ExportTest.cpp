@@ -14,6 +14,7 @@
 #include "engine/text/OemTranslation.h"
 #include "common/DateTime.h"
 #include "tests/store/MountNamespace.h"
+#include "tests/engine/data/MemDataSet.h"
 #include "tests/store/OrderTestSupport.h"
 #include "tests/ui/ReportTestSupport.h"
 #include "tests/ui/XlsxReader.h"
@@ -319,4 +320,30 @@ TEST(ExportFaults, ReadOnlyFolderAndFullDiskLeaveNothing) {
             }
             return fs::is_empty(target.Path()) ? 0 : 4;
         });
+}
+
+// A dataset that is no engine table: the workbook is written from any
+// dataset (its rows counted by walking), the DBF export refuses it.
+TEST(ExportOtherDataSets, WorkbookFromAnyDataSetDbfOnlyFromTables) {
+    TMemDataSet rows({{"NAME", ftString, 20}, {"WHEN", ftDate}, {"SUM", ftCurrency}, {"QTY", ftInteger}},
+                     {{"Первая", TFieldValue::DateTime(EncodeDate(2026, 3, 1)), 12.5, 3},
+                      {"Вторая", TFieldValue(), 0.0, 0}});
+    rows.Open();
+    rows.Last();
+    TStoreFolder out;
+    TCancelAt never(101);
+    const std::vector<TExportColumn> columns{{"NAME", "Имя", 0}, {"WHEN", "Дата", 0},
+                                             {"SUM", "Сумма", 0}, {"QTY", "Кол.", 0}};
+    EXPECT_EQ(ExportToExcel(rows, columns, out / "rows.xlsx", "QTY", &never), 1);
+    EXPECT_EQ(never.last, 100);
+    EXPECT_TRUE(rows.Eof() || rows.RecNo() == 2);  // back on the record it stood on
+    const TXlsxSheet sheet = ReadXlsx(out / "rows.xlsx");
+    EXPECT_EQ(sheet.At("A2").value, "Первая");
+    EXPECT_NEAR(std::stod(sheet.At("B2").value), EncodeDate(2026, 3, 1), 1e-9);
+    EXPECT_FALSE(sheet.Has("A3"));
+    EXPECT_EQ(ErrorOf([&] { ExportTable(nullptr, &rows, columns, ""); }),
+              "Неверный тип экспортируемой таблицы");
+    EXPECT_EQ(ErrorOf([&] { ExportToExcel(rows, {{"NOSUCH", "x", 0}}, out / "bad.xlsx", ""); }),
+              "Field 'NOSUCH' not found");
+    EXPECT_FALSE(fs::exists(out / "bad.xlsx"));
 }
