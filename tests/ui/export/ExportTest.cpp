@@ -13,6 +13,7 @@
 #include "engine/text/CodePages.h"
 #include "engine/text/OemTranslation.h"
 #include "common/DateTime.h"
+#include "common/FixedFormat.h"
 #include "tests/store/MountNamespace.h"
 #include "tests/engine/data/MemDataSet.h"
 #include "tests/store/OrderTestSupport.h"
@@ -48,6 +49,11 @@ const std::vector<TExportColumn> kOrderColumns{
     {"PRICE_FOR", "Цена", 80},   {"SUM", "Сумма", 90},          {"NEW", "Новинка", 40},
     {"COUNTRY", "Страна", 0},
 };
+
+// A number of the workbook's XML, whatever the process locale.
+double Number(const std::string& text) {
+    return FixedFormat::StrToFloat(text);
+}
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -114,8 +120,8 @@ TEST_F(Export, OrderToExcelHasTitlesTypesFormatsAndOnlyOrderedRows) {
         EXPECT_EQ(std::stoi(sheet.At("C" + r).value), rows[i].order);
         EXPECT_EQ(sheet.At("D" + r).type, "n");
         EXPECT_EQ(sheet.At("D" + r).format, "0.00");
-        EXPECT_NEAR(std::stod(sheet.At("D" + r).value), rows[i].priceFor, 1e-9);
-        EXPECT_NEAR(std::stod(sheet.At("E" + r).value), rows[i].sum, 1e-9);
+        EXPECT_NEAR(Number(sheet.At("D" + r).value), rows[i].priceFor, 1e-9);
+        EXPECT_NEAR(Number(sheet.At("E" + r).value), rows[i].sum, 1e-9);
         EXPECT_EQ(sheet.At("F" + r).type, "b");
     }
     EXPECT_FALSE(sheet.Has("A5"));
@@ -163,7 +169,7 @@ TEST_F(Export, ArchiveHeadersGiveDatesAsDates) {
     const TXlsxSheet sheet = ReadXlsx(out / "headers.xlsx");
     EXPECT_EQ(sheet.At("B2").type, "n");
     EXPECT_EQ(sheet.At("B2").format, "dd.mm.yyyy");
-    EXPECT_NEAR(std::stod(sheet.At("B2").value), Today(), 1e-9);
+    EXPECT_NEAR(Number(sheet.At("B2").value), Today(), 1e-9);
     EXPECT_EQ(sheet.At("D2").value, "0");
 }
 
@@ -205,8 +211,7 @@ TEST_F(Export, OrderToDbfKeepsTheStructureWithTheClientsPrice) {
     WriteFileBytes(out / "read.py", script);
     const std::string got = CommandOutput("/usr/bin/python3 '" + (out / "read.py").string() + "' '" +
                                           (out / "order.dbf").string() + "' 2>&1");
-    char price[32];
-    std::snprintf(price, sizeof price, "%.2f", std::round(rows[0].priceFor * 100) / 100);
+    const std::string price = FixedFormat::FloatToFixed(std::round(rows[0].priceFor * 100) / 100, 2);
     EXPECT_EQ(got, "3\n" + Cp866ToUtf8(stored) + "\n" + price + "\n");
 }
 
@@ -339,7 +344,7 @@ TEST(ExportOtherDataSets, WorkbookFromAnyDataSetDbfOnlyFromTables) {
     EXPECT_TRUE(rows.Eof() || rows.RecNo() == 2);  // back on the record it stood on
     const TXlsxSheet sheet = ReadXlsx(out / "rows.xlsx");
     EXPECT_EQ(sheet.At("A2").value, "Первая");
-    EXPECT_NEAR(std::stod(sheet.At("B2").value), EncodeDate(2026, 3, 1), 1e-9);
+    EXPECT_NEAR(Number(sheet.At("B2").value), EncodeDate(2026, 3, 1), 1e-9);
     EXPECT_FALSE(sheet.Has("A3"));
     EXPECT_EQ(ErrorOf([&] { ExportTable(nullptr, &rows, columns, ""); }),
               "Неверный тип экспортируемой таблицы");
