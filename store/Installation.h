@@ -6,7 +6,9 @@
 // The installation: the subfolders "orders", "old", "in", "out", "tmp",
 // "images" and "openssl"; PARAMS (one record) and CLIENTS (one client), both
 // enciphered with the fixed key; ARCHIV_H with its memo file, ARCHIV,
-// FILTERS and TYPES, empty; every table with its index tags.
+// FILTERS and TYPES, empty; every table with its index tags; the report
+// templates "Order.frf", "Price.frf" and "Archiv.frf" where the folder has
+// none of that name (store/DefaultTemplates.h).
 //
 // The demo adds a price list of `rows` rows with Cyrillic names, countries,
 // boxes, stock, prices, types, price and NEW marks and pictures; colours in
