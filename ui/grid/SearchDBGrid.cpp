@@ -63,8 +63,7 @@ TSearchDBGrid::TSearchDBGrid(QWidget* parent)
 TSearchDBGrid::~TSearchDBGrid() {
     if (storage_ != nullptr) storage_->Unlink(this);
     // The panel may live on the window; it goes with the grid.
-    delete findPanel_;
-    findPanel_ = nullptr;
+    delete findPanel_.data();
 }
 
 // --- Data
@@ -288,8 +287,7 @@ void TSearchDBGrid::SetFindColumnName(std::string name) {
         findPanel_ = new TFindPanel(window() != this ? window() : this);
         findPanel_->SetFindFont(findFont_);
     } else if (!wanted && findPanel_ != nullptr) {
-        delete findPanel_;
-        findPanel_ = nullptr;
+        delete findPanel_.data();
     }
 }
 
