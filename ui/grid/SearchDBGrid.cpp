@@ -296,6 +296,10 @@ void TSearchDBGrid::SetFindFont(const QFont& font) {
     if (findPanel_ != nullptr) findPanel_->SetFindFont(font);
 }
 
+TFindPanel* TSearchDBGrid::FindPanel() const {
+    return findPanel_.data();
+}
+
 bool TSearchDBGrid::FindPanelVisible() const {
     return findPanel_ != nullptr && findPanel_->isVisible();
 }

@@ -107,7 +107,7 @@ public:
     void SetFindPosition(TFindPosition position) { findPosition_ = position; }
     TFindPosition FindPosition() const { return findPosition_; }
     // The panel (nullptr without a find column), whether it shows, its text.
-    TFindPanel* FindPanel() const { return findPanel_.data(); }
+    TFindPanel* FindPanel() const;
     bool FindPanelVisible() const;
     QString FindText() const;
     // The logical columns of the input and find columns; -1 when none
