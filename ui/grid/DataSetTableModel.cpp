@@ -337,6 +337,9 @@ bool TDataSetTableModel::SilentGoto(int row) const {
         savedBookmark_ = dataSet->GetBookmark();
         savedBeforeScroll_ = std::exchange(dataSet->BeforeScroll, nullptr);
         savedAfterScroll_ = std::exchange(dataSet->AfterScroll, nullptr);
+        if (TDataSource* source = link_->DataSource()) {
+            savedDataChange_ = std::exchange(source->OnDataChange, nullptr);
+        }
         dataSet->DisableControls();
     }
     moved_ = true;
@@ -364,6 +367,10 @@ void TDataSetTableModel::SilentRestore() const {
     } catch (...) {
         Report(std::current_exception());
     }
+    if (TDataSource* source = link_->DataSource()) {
+        source->OnDataChange = std::move(savedDataChange_);
+    }
+    savedDataChange_ = nullptr;
     auto& reads = SilentReads();
     auto it = reads.find(dataSet);
     if (it != reads.end() && --it->second == 0) reads.erase(it);

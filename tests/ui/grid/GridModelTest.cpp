@@ -168,3 +168,17 @@ TEST_F(GridTestBase, FindNextSearchesTheSelectedColumnFromTheNextRecord) {
     EXPECT_EQ(CurrentName(), "Абрикос сушёный");
     dialog->hide();
 }
+
+TEST_F(GridTestBase, ReadingRowsIsSilentForTheDataSource) {
+    OpenTable();
+    int changes = 0;
+    source_->OnDataChange = [&](TDataSource&, TField*) { ++changes; };
+    TSearchDBGrid& grid = MakeGrid();
+    changes = 0;
+    grid.viewport()->repaint();
+    EXPECT_EQ(Cell(5, 1), Cell(5, 1));
+    EXPECT_EQ(changes, 0);
+    // A real move is heard.
+    Data().Next();
+    EXPECT_EQ(changes, 1);
+}
