@@ -12,7 +12,8 @@
 // The grid shows eleven columns with two calculated ones (the client price
 // ROUND(PRICE*1.1,2) and the sum), the NAME tag is active, and a
 // cell-parameter hook reads the row's NEW flag, as the main window does.
-// Manual time per step; median and 99th percentile as counters (microseconds).
+// Manual time per step; median and 99th percentile as counters (microseconds),
+// of the wall time and of the thread's CPU time (the machine may be shared).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -116,13 +118,22 @@ public:
     TDbfDataSet& DataSet() { return ds_; }
     TSearchDBGrid& Grid() { return *grid_; }
 
-    // Key to painted grid, in microseconds.
-    double TimedKey(Qt::Key key) {
+    // Key to painted grid, in microseconds of wall time; cpuUs gets the
+    // thread's CPU time.
+    double TimedKey(Qt::Key key, double& cpuUs) {
+        const double cpuStart = ThreadCpuUs();
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(grid_, key);
         grid_->viewport()->repaint();
         const auto end = std::chrono::steady_clock::now();
+        cpuUs = ThreadCpuUs() - cpuStart;
         return std::chrono::duration<double, std::micro>(end - start).count();
+    }
+
+    static double ThreadCpuUs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
     }
 
 private:
@@ -138,12 +149,15 @@ TGridSession& Session() {
     return session;
 }
 
-void Report(benchmark::State& state, std::vector<double>& times) {
+void Report(benchmark::State& state, std::vector<double>& times, std::vector<double>& cpu) {
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
     if (times.empty()) return;
+    const size_t p99 = std::min(times.size() - 1, times.size() * 99 / 100);
     state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    state.counters["max_us"] = times.back();
+    state.counters["p99_us"] = times[p99];
+    state.counters["cpu_median_us"] = cpu[cpu.size() / 2];
+    state.counters["cpu_p99_us"] = cpu[p99];
 }
 
 void RunMoves(benchmark::State& state, Qt::Key key) {
@@ -151,20 +165,23 @@ void RunMoves(benchmark::State& state, Qt::Key key) {
     session.DataSet().First();
     QApplication::processEvents();
     std::vector<double> times;
+    std::vector<double> cpu;
     for (auto _ : state) {
         if (session.DataSet().CurrentRow() >= kRows - 100) {
             session.DataSet().First();
             QApplication::processEvents();
             session.Grid().viewport()->repaint();
         }
-        const double us = session.TimedKey(key);
+        double cpuUs = 0;
+        const double us = session.TimedKey(key, cpuUs);
         times.push_back(us);
+        cpu.push_back(cpuUs);
         state.SetIterationTime(us / 1e6);
         // Events the key left queued (none expected) do not count.
         QApplication::processEvents();
     }
     state.counters["row"] = session.DataSet().CurrentRow();
-    Report(state, times);
+    Report(state, times, cpu);
 }
 
 void BM_GridPageDown(benchmark::State& state) {
@@ -183,20 +200,23 @@ void BM_GridTypeDigit(benchmark::State& state) {
     QApplication::processEvents();
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_5, Qt::Key_0, Qt::Key_3};
     std::vector<double> times;
+    std::vector<double> cpu;
     size_t typed = 0;
     for (auto _ : state) {
         if (typed > 0 && typed % 5 == 0) {
             QTest::keyClick(&session.Grid(), Qt::Key_Down);
             session.Grid().viewport()->repaint();
         }
-        const double us = session.TimedKey(digits[typed % 5]);
+        double cpuUs = 0;
+        const double us = session.TimedKey(digits[typed % 5], cpuUs);
         ++typed;
         times.push_back(us);
+        cpu.push_back(cpuUs);
         state.SetIterationTime(us / 1e6);
         QApplication::processEvents();
     }
     state.counters["order"] = session.DataSet().FieldByName("ORDER").AsInteger();
-    Report(state, times);
+    Report(state, times, cpu);
 }
 BENCHMARK(BM_GridTypeDigit)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
