@@ -1,6 +1,6 @@
 #include "ui/grid/DataSetTableModel.h"
 
-#include <QFontMetrics>
+#include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -319,7 +319,18 @@ bool TDataSetTableModel::Reading() const {
 
 bool TDataSetTableModel::Blocked(const TDataSet& dataSet) const {
     // Controls disabled by a silent read of this model do not count.
-    return dataSet.State() != dsBrowse || (dataSet.ControlsDisabled() && !Reading());
+    if (dataSet.State() != dsBrowse || (dataSet.ControlsDisabled() && !Reading())) return true;
+    // A modal box may stand inside a handler of the dataset (a scroll the
+    // data module refuses): the dataset is in the middle of an operation.
+    if (!Reading() && QApplication::activeModalWidget() != nullptr) {
+        deferred_ = true;
+        return true;
+    }
+    return false;
+}
+
+bool TDataSetTableModel::TakeDeferred() {
+    return std::exchange(deferred_, false);
 }
 
 bool TDataSetTableModel::SilentGoto(int row) const {

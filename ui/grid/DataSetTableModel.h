@@ -9,7 +9,8 @@
 // sources of the dataset hear one change when the dataset is back), and the
 // data links of every grid model on the dataset ignore them. Calculated
 // fields are computed for each row read. Rows are never read while the dataset edits or inserts
-// or while its controls are disabled (only the current row is shown then).
+// or while its controls are disabled (only the current row is shown then), nor
+// while a modal window is up (a box shown from inside a dataset event).
 //
 // No failure ever leaves the model: a failed read shows an empty cell, and the
 // first failure since the last change of the dataset is reported in the
@@ -71,6 +72,9 @@ public:
     // back once at the end: a view paints inside one batch.
     void BeginRead();
     void EndRead();
+    // True (once) when rows were left unread because a modal window was up:
+    // the view paints again later.
+    bool TakeDeferred();
 
     // Forgets the rows read and reads the row count again.
     void Refresh();
@@ -146,5 +150,6 @@ private:
     mutable std::function<void(TDataSource&, TField*)> savedDataChange_;
     mutable TDataSet* movedDataSet_ = nullptr;
     mutable bool reported_ = false;
+    mutable bool deferred_ = false;
     bool notifying_ = false;
 };

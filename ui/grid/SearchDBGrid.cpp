@@ -207,6 +207,13 @@ void TSearchDBGrid::paintEvent(QPaintEvent* event) {
     model_->BeginRead();
     QTableView::paintEvent(event);
     model_->EndRead();
+    if (model_->TakeDeferred()) {
+        // Rows left blank under a modal box: try again shortly.
+        QPointer<QWidget> area(viewport());
+        QTimer::singleShot(100, this, [area] {
+            if (area) area->update();
+        });
+    }
 }
 
 void TSearchDBGrid::resizeEvent(QResizeEvent* event) {
