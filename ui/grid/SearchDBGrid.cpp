@@ -82,9 +82,12 @@ TDataSet* TSearchDBGrid::DataSet() const {
 }
 
 void TSearchDBGrid::SetColumns(std::vector<TGridColumn> columns) {
+    // New columns start from their declared widths and order.
+    settingColumns_ = true;
+    model_->SetColumns(std::move(columns));
+    settingColumns_ = false;
     keptOrder_.clear();
     keptWidths_.clear();
-    model_->SetColumns(std::move(columns));
     ApplyColumnSettings();
 }
 
@@ -254,6 +257,7 @@ void TSearchDBGrid::KeepHeaderState() {
     QHeaderView* titles = horizontalHeader();
     keptOrder_.clear();
     keptWidths_.clear();
+    if (settingColumns_) return;
     for (int visual = 0; visual < titles->count(); ++visual) {
         const int logical = titles->logicalIndex(visual);
         if (logical < 0 || static_cast<size_t>(logical) >= columns.size()) continue;

@@ -217,6 +217,7 @@ private:
     bool alwaysShowSelection_ = false;
     bool locating_ = false;
     bool syncing_ = false;
+    bool settingColumns_ = false;
     // The column kept selected while there is no current row.
     int selectedColumn_ = 0;
     std::string lastInputBookmark_;
