@@ -1,0 +1,91 @@
+// The main window's reactions to the filter bar: the record filter combo, the
+// mask edit, the client and the price-list combos.
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "store/DModule.h"
+#include "ui/common/Guard.h"
+#include "ui/main/FilterBar.h"
+#include "ui/main/MainForm.h"
+
+namespace {
+
+// Hands Enter and Esc of the mask edit to the window before the edit sees them.
+class TMaskKeys : public QObject {
+public:
+    TMaskKeys(QObject* parent, std::function<bool(int)> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && onKey_(key))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(int)> onKey_;
+};
+
+}  // namespace
+
+void TMainForm::ConnectFilterBar() {
+    TFilterBar* bar = filterBar_;
+    // "activated" is the user's choice only: the data module's own selections
+    // (SelectFilter, SelectClient) do not come back here.
+    connect(bar->cbFilter, &QComboBox::activated, this, [this](int index) { Run([=, this] { FilterChosen(index); }); });
+    connect(bar->edtFilterMask, &QLineEdit::textEdited, this,
+            [this](const QString& text) { Run([=, this] { FilterMaskEdited(text); }); });
+    connect(bar->cbClients, &QComboBox::activated, this, [this](int index) { Run([=, this] { ClientChosen(index); }); });
+    connect(bar->cbPriceLists, &QComboBox::activated, this,
+            [this](int index) { Run([=, this] { SelectPriceList(index); }); });
+    bar->edtFilterMask->installEventFilter(new TMaskKeys(this, [this](int key) {
+        bool handled = false;
+        Run([&] { handled = FilterMaskKey(key); });
+        return handled;
+    }));
+}
+
+void TMainForm::FilterChosen(int index) {
+    // The list closes on the choice: the filter is applied with the mask in
+    // force and the grid takes the focus ...
+    if (OrderOpen()) dm_.SetFilter(index, filterBar_->edtFilterMask->text().toStdString());
+    gridWidget_->setFocus();
+    // ... then the new choice starts with an empty mask; a mask filter puts
+    // the focus into the mask edit for typing.
+    filterBar_->edtFilterMask->clear();
+    if (index == 2 || index == 3) filterBar_->edtFilterMask->setFocus();
+}
+
+void TMainForm::FilterMaskEdited(const QString& text) {
+    // An emptied mask leaves the filter in force.
+    if (text.trimmed().isEmpty()) return;
+    QComboBox* filter = filterBar_->cbFilter;
+    if (filter->currentIndex() == 0) filter->setCurrentIndex(2);
+    dm_.SetFilter(filter->currentIndex(), text.toStdString());
+}
+
+bool TMainForm::FilterMaskKey(int key) {
+    if (key == Qt::Key_Escape) filterBar_->edtFilterMask->clear();
+    gridWidget_->setFocus();
+    return true;
+}
+
+void TMainForm::ClientChosen(int index) {
+    TDbfDataSet& clients = dm_.hdsClients;
+    if (!clients.Active() || index < 0) return;
+    const int32_t previous = clients.IsEmpty() ? 0 : clients.FieldByName("ID").AsInteger();
+    clients.DisableControls();
+    try {
+        clients.First();
+        clients.MoveBy(index);
+    } catch (...) {
+        clients.EnableControls();
+        throw;
+    }
+    clients.EnableControls();
+    gridWidget_->setFocus();
+    if (clients.FieldByName("ID").AsInteger() != previous) dm_.ClientChanged();
+}
