@@ -1,5 +1,8 @@
 // The main window's reactions to the filter bar: the record filter combo, the
 // mask edit, the client and the price-list combos.
+#include <algorithm>
+#include <map>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -46,6 +49,47 @@ void TMainForm::ConnectFilterBar() {
         Run([&] { handled = FilterMaskKey(key); });
         return handled;
     }));
+}
+
+namespace {
+
+// The names of the filters the program knows itself, by number.
+const char* const kBuiltInFilters[] = {"Все записи", "Заказ", "По наименованию", "По коду"};
+
+}  // namespace
+
+void TMainForm::RebuildFilterList() {
+    if (!filterListStale_) return;
+    filterListStale_ = false;
+    std::map<int, QString> names;
+    for (int n = 0; n < 4; ++n) names[n] = QString::fromUtf8(kBuiltInFilters[n]);
+    TDbfDataSet& filters = dm_.hdsFilters;
+    if (filters.Active() && !filters.IsEmpty()) {
+        filters.DisableControls();
+        const TBookmark position = filters.GetBookmark();
+        try {
+            for (filters.First(); !filters.Eof(); filters.Next()) {
+                const int id = filters.FieldByName("ID").AsInteger();
+                // A list of a few entries: numbers far off are no list positions.
+                if (id >= 0 && id < 100)
+                    names[id] = QString::fromStdString(filters.FieldByName("NAME").AsString()).trimmed();
+            }
+            if (!position.empty() && filters.BookmarkValid(position)) filters.GotoBookmark(position);
+        } catch (...) {
+            filters.EnableControls();
+            throw;
+        }
+        filters.EnableControls();
+    }
+    QComboBox* combo = filterBar_->cbFilter;
+    const int selected = std::max(combo->currentIndex(), 0);
+    combo->clear();
+    const int last = names.rbegin()->first;
+    for (int n = 0; n <= last; ++n) {
+        const auto found = names.find(n);
+        combo->addItem(found == names.end() ? QString() : found->second);
+    }
+    combo->setCurrentIndex(std::min(selected, combo->count() - 1));
 }
 
 void TMainForm::FilterChosen(int index) {

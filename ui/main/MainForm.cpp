@@ -126,6 +126,7 @@ void TMainForm::FormCreate() {
     UpdateCaption();
     FillClients();
     dm_.FillFilters();
+    RebuildFilterList();
     dm_.ClientChanged();
 }
 
@@ -140,6 +141,7 @@ void TMainForm::UpdateCaption() {
 }
 
 void TMainForm::UpdateActions() {
+    RunGuarded([this] { RebuildFilterList(); });
     const bool open = OrderOpen();
     const bool plain = open && dm_.hdsOrder.EncryptionKey().empty();
     for (const TActionSpec& spec : MainActionTable()) {
@@ -282,15 +284,19 @@ void TMainForm::ShowDescriptionPanel(bool visible) {
     dbmInfo_->setVisible(visible);
 }
 
+// The data module lists the supplier's filter names in ID order; the list is
+// built from FILTERS once the walk is over, so that entry n is always filter
+// n (RebuildFilterList).
 void TMainForm::ClearFilterList() {
-    filterBar_->cbFilter->clear();
+    filterListStale_ = true;
 }
 
-void TMainForm::AddFilterName(const std::string& name) {
-    filterBar_->cbFilter->addItem(Q(Trim(name)));
+void TMainForm::AddFilterName(const std::string&) {
+    filterListStale_ = true;
 }
 
 void TMainForm::SelectFilter(int index) {
+    RebuildFilterList();
     filterBar_->cbFilter->setCurrentIndex(index);
 }
 

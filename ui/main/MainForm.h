@@ -120,6 +120,7 @@ private:
 
     // ---- MainFilterBar.cpp ----
     void ConnectFilterBar();
+    void RebuildFilterList();
     void FilterChosen(int index);
     void FilterMaskEdited(const QString& text);
     void ClientChosen(int index);
@@ -129,7 +130,7 @@ private:
     void CreateGrid();
     void LoadGridLayout(TIniFile& ini);
     void SaveGridLayout(TIniFile& ini);
-    bool GridKey(int key);
+    void GridKey(int key);
     void GridTitleClicked(const std::string& fieldName);
     void GridDoubleClicked();
     std::optional<TTypeColours> TypeColours(int type);
@@ -139,6 +140,7 @@ private:
     std::string baseTitle_;
     bool activated_ = false;
     bool activationQueued_ = false;
+    bool filterListStale_ = false;
     std::vector<std::string> priceFiles_;
     std::vector<std::string> priceDescriptions_;
     std::map<std::string, QAction*, std::less<>> actions_;
