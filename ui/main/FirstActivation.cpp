@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "store/DModule.h"
 #include "store/StartUp.h"
+#include "ui/grid/PlacementStorage.h"
 #include "ui/main/ExchangeCommand.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/PriceFreshness.h"
@@ -25,11 +26,7 @@ bool HasGetPriceSwitch(const QStringList& arguments) {
 void TMainForm::FirstActivation() {
     if (dm_.StartFailed() || activated_) return;
     activated_ = true;
-    {
-        TIniFile ini(PlacementFile());
-        LoadWindowPlacement(ini, "TMainForm", *this);
-        LoadGridLayout(ini);
-    }
+    placement_->Load();
     // The window is painted before any question is shown.
     QCoreApplication::processEvents();
     UpdatePriceDate();

@@ -17,6 +17,8 @@
 #include "store/DModule.h"
 #include "store/PriceNames.h"
 #include "ui/common/Guard.h"
+#include "ui/grid/PlacementStorage.h"
+#include "ui/grid/SearchDBGrid.h"
 #include "ui/main/ActionTable.h"
 #include "ui/main/ClientPanels.h"
 #include "ui/main/FilterBar.h"
@@ -96,12 +98,10 @@ TMainForm::TMainForm(TDM& dm, TOptions options, QWidget* parent)
 
 TMainForm::~TMainForm() {
     if (!dm_.StartFailed()) {
-        RunGuarded([this] {
-            TIniFile ini(PlacementFile());
-            SaveWindowPlacement(ini, "TMainForm", *this);
-            SaveGridLayout(ini);
-        });
+        RunGuarded([this] { placement_->Save(); });
     }
+    // The storage goes before the grid (a member before the widgets).
+    grid_->SetIniStorage(nullptr);
     if (dm_.MainWindow() == this) dm_.SetMainWindow(nullptr);
     dm_.ChooseOrder = nullptr;
 }

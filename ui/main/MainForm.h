@@ -33,7 +33,10 @@ class QTimer;
 class QToolBar;
 class TDM;
 class TFilterBar;
-class TIniFile;
+class QPainter;
+class QRect;
+class TField;
+class TPlacementStorage;
 class TSearchDBGrid;
 class TStatusPanels;
 
@@ -128,8 +131,8 @@ private:
 
     // ---- MainGrid.cpp ----
     void CreateGrid();
-    void LoadGridLayout(TIniFile& ini);
-    void SaveGridLayout(TIniFile& ini);
+    void DrawGridCell(QPainter& painter, const QRect& rect, int column, TField* field, bool selected);
+    void ShowPhoto();
     void GridKey(int key);
     void GridTitleClicked(const std::string& fieldName);
     void GridDoubleClicked();
@@ -150,6 +153,7 @@ private:
     QMenu* configMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     TFilterBar* filterBar_ = nullptr;
+    std::unique_ptr<TPlacementStorage> placement_;
     TSearchDBGrid* grid_ = nullptr;
     QWidget* gridWidget_ = nullptr;
     QPlainTextEdit* dbmInfo_ = nullptr;
