@@ -317,11 +317,16 @@ bool TDataSetTableModel::Reading() const {
     return movedDataSet_ != nullptr;
 }
 
+bool TDataSetTableModel::Blocked(const TDataSet& dataSet) const {
+    // Controls disabled by a silent read of this model do not count.
+    return dataSet.State() != dsBrowse || (dataSet.ControlsDisabled() && !Reading());
+}
+
 bool TDataSetTableModel::SilentGoto(int row) const {
     TDataSet* dataSet = ActiveDataSet();
     if (dataSet == nullptr || row < 0 || row >= rows_) return false;
     if (row == currentRow_ && !Reading()) return true;
-    if (dataSet->State() != dsBrowse || dataSet->ControlsDisabled()) return false;
+    if (Blocked(*dataSet)) return false;
     // Not in the middle of the dataset telling its links of a change.
     if (notifying_ && !Reading()) return false;
     if (!Reading()) {
@@ -400,7 +405,7 @@ const std::vector<QString>* TDataSetTableModel::RowTexts(int row) const {
     TDataSet* dataSet = ActiveDataSet();
     if (dataSet == nullptr || row < 0 || row >= rows_) return nullptr;
     try {
-        if (row == currentRow_ && (dataSet->State() != dsBrowse || dataSet->ControlsDisabled())) {
+        if (row == currentRow_ && Blocked(*dataSet)) {
             // The record being edited: shown, not kept.
             static thread_local std::vector<QString> editing;
             editing = ReadCurrentTexts();

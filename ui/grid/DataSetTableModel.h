@@ -121,6 +121,8 @@ private:
     bool SilentGoto(int row) const;
     void SilentRestore() const;
     bool Reading() const;
+    // The dataset edits, or someone else disabled its controls: no moves.
+    bool Blocked(const TDataSet& dataSet) const;
 
     std::unique_ptr<TLink> link_;
     std::vector<TGridColumn> declared_;

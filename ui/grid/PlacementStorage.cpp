@@ -10,7 +10,11 @@ TPlacementStorage::TPlacementStorage(const std::filesystem::path& iniFile) {
     SetFileName(iniFile);
 }
 
-TPlacementStorage::~TPlacementStorage() = default;
+TPlacementStorage::~TPlacementStorage() {
+    const std::vector<TPlacementLink*> links = links_;
+    links_.clear();
+    for (TPlacementLink* link : links) link->StorageDestroyed();
+}
 
 void TPlacementStorage::SetFileName(const std::filesystem::path& iniFile) {
     if (iniFile.empty()) {

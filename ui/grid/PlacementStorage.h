@@ -3,7 +3,7 @@
 // keeps its position and its grids keep their column layouts. Grids link
 // themselves to it; Save and Load first let the owner write or read its own
 // values (OnSave, OnLoad), then call every linked grid. Without a file
-// nothing is written or read.
+// nothing is written or read. Storage and grids may be destroyed in any order.
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +18,8 @@ public:
     virtual ~TPlacementLink() = default;
     virtual void SaveLayout() = 0;
     virtual void LoadLayout() = 0;
+    // The storage is being destroyed: forget it.
+    virtual void StorageDestroyed() = 0;
 };
 
 class TPlacementStorage {

@@ -126,6 +126,7 @@ public:
     std::string LayoutSection() const;
     void SaveLayout() override;
     void LoadLayout() override;
+    void StorageDestroyed() override { storage_ = nullptr; }
 
     // --- Hooks (set by the owner) ------------------------------------------------------------
     // May veto a focus move (next: forward).

@@ -241,8 +241,10 @@ void TSearchDBGrid::MoveFocusFrom(bool next, bool askOwner, int depth) {
     // A chain of grids that cannot take the focus ends somewhere.
     if (target == nullptr || depth > 16) return;
     QWidget* form = target->window();
-    form->raise();
-    form->activateWindow();
+    if (form != QApplication::activeWindow()) {
+        form->raise();
+        form->activateWindow();
+    }
     ShowPagesOf(target);
     if (CanTakeFocus(target)) {
         target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
