@@ -17,12 +17,14 @@
 #include "ui/common/QtShell.h"
 #include "ui/common/QtUserInterface.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/ScreenshotMode.h"
 #include "ui/main/SingleInstance.h"
 
 namespace {
 
 struct TCommandLine {
     std::string dataDir;  // --data-dir DIR (or --data-dir=DIR)
+    QString screenshot;   // --screenshot FILE: take pictures at start and end
     QStringList rest;     // the switches the window reads ("GetPrice")
 };
 
@@ -34,6 +36,8 @@ TCommandLine ReadCommandLine(const QStringList& arguments) {
             line.dataDir = arguments[++i].toStdString();
         else if (argument.startsWith(QLatin1String("--data-dir=")))
             line.dataDir = argument.mid(11).toStdString();
+        else if (argument == QLatin1String("--screenshot") && i + 1 < arguments.size())
+            line.screenshot = arguments[++i];
         else
             line.rest << argument;
     }
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
         TInstanceServer server;
         server.OnRestore = [&window] { window.RestoreFromSecondStart(); };
         server.Listen(instanceName);
+        if (!line.screenshot.isEmpty()) StartScreenshotMode(window, line.screenshot);
         window.show();
         code = QApplication::exec();
         userInterface.SetOwner(nullptr);

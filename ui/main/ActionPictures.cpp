@@ -38,9 +38,20 @@ constexpr std::array<const char*, 8> kContexts{"actions", "status", "legacy",   
 
 // Every size of the named picture in the Adwaita theme (symbolic pictures
 // first: they share one look).
+// Where icon themes live: the platform's list, then the desktop's data folders.
+QStringList ThemeRoots() {
+    QStringList roots = QIcon::themeSearchPaths();
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        roots << dir + QStringLiteral("/icons");
+    roots.removeDuplicates();
+    return roots;
+}
+
 QIcon ThemePicture(const QString& name) {
     QIcon icon;
-    for (const QString& root : QIcon::themeSearchPaths()) {
+    for (const QString& root : ThemeRoots()) {
         const QDir theme(root + QStringLiteral("/Adwaita"));
         if (!theme.exists()) continue;
         for (int size : kSizes) {

@@ -95,6 +95,8 @@ void TMainForm::ConnectActions() {
 
 void TMainForm::SetFilterFromAction(int number, bool focusMask) {
     dm_.SetFilter(number, filterBar_->edtFilterMask->text().toStdString());
+    // The list shows the filter in force also when it is one of the program's own.
+    if (number < filterBar_->cbFilter->count()) filterBar_->cbFilter->setCurrentIndex(number);
     if (focusMask)
         filterBar_->edtFilterMask->setFocus();
     else

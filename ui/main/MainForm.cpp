@@ -91,6 +91,13 @@ TMainForm::TMainForm(TDM& dm, TOptions options, QWidget* parent)
     idle_->start();
 
     dm_.SetMainWindow(this);
+    // The description follows the current row once the window is idle (the
+    // grid's reading of other rows moves the descriptions too, meanwhile).
+    infoTimer_ = new QTimer(this);
+    infoTimer_->setSingleShot(true);
+    infoTimer_->setInterval(0);
+    connect(infoTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { ShowInfoText(); }); });
+    dm_.dsInfo.OnDataChange = [this](TDataSource&, TField*) { infoTimer_->start(); };
     dm_.ChooseOrder = [this] { return ChooseOrderNumber(); };
     RunGuarded([this] { FormCreate(); });
     UpdateActions();
@@ -103,6 +110,7 @@ TMainForm::~TMainForm() {
     // The storage goes before the grid (a member before the widgets).
     grid_->SetIniStorage(nullptr);
     if (dm_.MainWindow() == this) dm_.SetMainWindow(nullptr);
+    dm_.dsInfo.OnDataChange = nullptr;
     dm_.ChooseOrder = nullptr;
 }
 
@@ -282,6 +290,16 @@ void TMainForm::SetStatusPanelText(int panel, const std::string& text) {
 
 void TMainForm::ShowDescriptionPanel(bool visible) {
     dbmInfo_->setVisible(visible);
+    infoTimer_->start();
+}
+
+void TMainForm::ShowInfoText() {
+    TDbfDataSet& info = dm_.hdsInfo;
+    QString text;
+    if (info.Active() && !info.IsEmpty()) {
+        if (const TField* field = info.FindField("INFO")) text = QString::fromStdString(field->AsString());
+    }
+    if (dbmInfo_->toPlainText() != text) dbmInfo_->setPlainText(text);
 }
 
 // The data module lists the supplier's filter names in ID order; the list is

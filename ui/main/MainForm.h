@@ -107,6 +107,7 @@ private:
     // Runs a handler through the guard and then the enabling rule.
     void Run(const std::function<void()>& work);
     bool OrderOpen() const;
+    void ShowInfoText();
 
     // ---- MainActions.cpp ----
     void CreateActions();
@@ -159,4 +160,5 @@ private:
     QPlainTextEdit* dbmInfo_ = nullptr;
     TStatusPanels* status_ = nullptr;
     QTimer* idle_ = nullptr;
+    QTimer* infoTimer_ = nullptr;
 };

@@ -55,7 +55,8 @@ void TMainForm::CreateGrid() {
     grid_->SetIniStorage(placement_.get());
 
     grid_->OnGetCellParams = [this](TSearchDBGrid&, TField*, TCellParams& params) {
-        const uint32_t highlightBack = ToWindowsColour(grid_->palette().color(QPalette::Highlight));
+        const uint32_t highlightBack =
+            ToWindowsColour(grid_->palette().color(QPalette::Active, QPalette::Highlight));
         const TCellColours colours = CellColours(
             {ToWindowsColour(params.textColor), ToWindowsColour(params.background)}, params.highlight,
             highlightBack);
@@ -103,16 +104,23 @@ void TMainForm::DrawGridCell(QPainter& painter, const QRect& rect, int column, T
                                rect.height() - 2),
                          Qt::AlignLeft | Qt::AlignTop, text);
     } else if (name == "IMAGE") {
-        // The cell keeps the background the colours gave it.
-        const bool noPhoto = field->IsNull() || field->AsString().find_first_not_of(' ') == std::string::npos;
+        // The cell in the colours of its row, without the file name.
+        const bool highlighted = selected && grid_->AlwaysShowSelection();
+        const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+        const TCellColours colours = CellColours(
+            {ToWindowsColour(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text)),
+             ToWindowsColour(highlighted ? highlight : palette.color(QPalette::Base))},
+            highlighted, ToWindowsColour(highlight));
+        painter.fillRect(rect, FromWindowsColour(colours.back));
+        const bool noPhoto =
+            field->IsNull() || field->AsString().find_first_not_of(' ') == std::string::npos;
         if (noPhoto) {
-            painter.fillRect(rect.adjusted(1, 1, -1, -1), painter.background());
+            painter.setPen(FromWindowsColour(colours.font));
             painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                              QStringLiteral("Нет фото"));
         } else {
             const QPixmap picture = GridImage(2, grid_->devicePixelRatioF());
-            painter.fillRect(rect.adjusted(1, 1, -1, -1), painter.background());
-            painter.drawPixmap(rect.topLeft() + QPoint(2, 1), picture);
+            painter.drawPixmap(rect.topLeft(), picture);
         }
     }
 }

@@ -57,8 +57,16 @@ void TMainForm::CreateMenus() {
     filter->addAction(Action("actFilterOrder"));
     filter->addAction(Action("actFilterName"));
 
-    // "Архив" and "Выход" are command items of the bar itself.
-    bar->addAction(Action("actArchive"));
+    // "Архив" and "Выход" are command items of the bar itself: words without
+    // pictures, running the actions (whose shortcuts stay theirs alone).
+    const auto command = [this, bar](const char* caption, const char* hint, const char* actionName) {
+        auto* item = new QAction(QString::fromUtf8(caption), bar);
+        item->setObjectName(QStringLiteral("itm") + QString::fromLatin1(actionName + 3));
+        item->setStatusTip(QString::fromUtf8(hint));
+        connect(item, &QAction::triggered, Action(actionName), &QAction::trigger);
+        bar->addAction(item);
+    };
+    command("Архив", "Работа с архивом заявок", "actArchive");
     QMenu* config = AddMenu(bar, "Настройка", "Настройка программы", "itmConfig");
     config->addAction(Action("actClientConfig"));
     config->addAction(Action("actGlobalConfig"));
@@ -66,7 +74,7 @@ void TMainForm::CreateMenus() {
     help->addAction(Action("actHelpContent"));
     help->addSeparator();
     help->addAction(Action("actHelpAbout"));
-    bar->addAction(Action("actExit"));
+    command("Выход", "Выход из программы", "actExit");
 
     // Popup menus of the drop-down toolbar buttons; the first entry is the
     // default one (bold).

@@ -32,7 +32,8 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
         label->setFrameShadow(QFrame::Sunken);
         label->setContentsMargins(2, 0, 2, 0);
         panels_[static_cast<size_t>(i)] = label;
-        addWidget(label);
+        // The last panel reaches to the end of the bar.
+        addWidget(label, i == kCount - 1 ? 1 : 0);
         SetWidth(i, kPanels[static_cast<size_t>(i)].width);
     }
 }
@@ -60,7 +61,10 @@ void TStatusPanels::SetWidth(int panel, int width) {
     // The design widths are for the original 8-point font: they grow with the
     // font, so that the texts fit at any size.
     const int scaled = width * std::max(fontMetrics().averageCharWidth(), 5) / 5;
-    label->setFixedWidth(scaled);
+    if (panel == kCount - 1)
+        label->setMinimumWidth(scaled);
+    else
+        label->setFixedWidth(scaled);
     label->show();
 }
 
