@@ -12,7 +12,7 @@ void ShowExchangeMissing() {
 
 }  // namespace
 
-void RunExchange(TDM&, int actions) {
+void RunExchangeCommand(TDM&, int actions) {
     if (actions == 0) return;
     ShowExchangeMissing();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one door from the main window to an exchange session: every command
-// that talks to the supplier's server goes through RunExchange.
+// that talks to the supplier's server goes through RunExchangeCommand.
 
 class TDM;
 
@@ -13,6 +13,6 @@ inline constexpr int UserFiles = 16;
 }  // namespace ExchangeActions
 
 // Runs an exchange session with the action set; an empty set runs nothing.
-void RunExchange(TDM& dm, int actions);
+void RunExchangeCommand(TDM& dm, int actions);
 // Asks for the action set (the exchange actions dialog) and runs it.
 void RunChosenExchange(TDM& dm);

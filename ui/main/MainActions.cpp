@@ -53,7 +53,7 @@ void TMainForm::ConnectActions() {
         connect(Action(name), &QAction::triggered, this, [this, handler] { Run(handler); });
     };
     on("actStartExchange", [this] { RunChosenExchange(dm_); });
-    on("actReceive", [this] { RunExchange(dm_, ReceiveActions(dm_)); });
+    on("actReceive", [this] { RunExchangeCommand(dm_, ReceiveActions(dm_)); });
     on("actSend", [this] {
         int actions = 0;
         if (dm_.HasOrders()) actions |= ExchangeActions::Orders;
@@ -61,7 +61,7 @@ void TMainForm::ConnectActions() {
         if (actions == 0)
             ShowMessageBox("Нет данных для отправки.", "Отправка данных", MsgBox::IconInformation);
         else
-            RunExchange(dm_, actions);
+            RunExchangeCommand(dm_, actions);
     });
     on("actNewOrder", [this] { dm_.NewOrder(false); });
     on("actOpenOrder", [this] {

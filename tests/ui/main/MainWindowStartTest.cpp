@@ -172,3 +172,54 @@ TEST(MainWindowActions, TheTableOfCommands) {
     ASSERT_EQ(f.Port().Boxes().size(), 1u);
     EXPECT_EQ(f.Port().Boxes()[0].flags, MsgBox::IconQuestion | MsgBox::YesNo | MsgBox::DefButton2);
 }
+
+TEST(MainWindowStart, AClientWithoutANameStopsTheSequenceWithItsError) {
+    TMainWindowFixture f;
+    TDM& dm = f.DM();
+    dm.hdsClients.Edit();
+    dm.hdsClients.FieldByName("NAME").SetAsString("");
+    dm.hdsClients.Post();
+    TMainForm& form = f.Open();
+    ASSERT_EQ(f.Port().Boxes().size(), 1u);
+    EXPECT_EQ(f.Port().Boxes()[0].flags & 0x70, MsgBox::IconError);
+    EXPECT_FALSE(dm.hdsOrder.Active());
+    // The window stays usable.
+    EXPECT_TRUE(form.Action("actNewOrder")->isEnabled());
+}
+
+TEST(MainWindowClose, AnOrderWithQuantitiesIsAskedAboutAndCancelKeepsTheWindow) {
+    TMainWindowFixture f;
+    f.Port().Answer(MsgBox::IdOk);
+    TMainForm& form = f.Open();
+    TDM& dm = f.DM();
+    dm.hdsOrder.First();
+    dm.hdsOrder.Edit();
+    dm.hdsOrder.FieldByName("ORDER").SetAsInteger(dm.hdsOrder.FieldByName("BOX").AsInteger());
+    dm.hdsOrder.Post();
+    f.Port().Clear();
+    f.Port().Answer(MsgBox::IdCancel);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(f.Port().Boxes().size(), 1u);
+    EXPECT_EQ(f.Port().Boxes()[0].text, "Заказ не отправлен. Сохранить ?");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(dm.hdsOrder.Active());
+    // Yes keeps the order's files and lets the window close.
+    const std::string order = dm.CurrentOrder();
+    f.Port().Answer(MsgBox::IdYes);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(dm.hdsOrder.Active());
+    EXPECT_TRUE(dm.OrderExists(order));
+}
+
+TEST(MainWindowActions, AFailingCommandShowsTheErrorAndTheWindowCarriesOn) {
+    TMainWindowFixture f;
+    f.Port().Answer(MsgBox::IdCancel);
+    TMainForm& form = f.Open();
+    std::filesystem::remove(f.DM().PriceFile());
+    f.Port().Clear();
+    form.Action("actNewOrder")->trigger();
+    ASSERT_EQ(f.Port().Boxes().size(), 1u);
+    EXPECT_EQ(f.Port().Boxes()[0].text, "Прайс-лист не найден. Получите новый");
+    EXPECT_EQ(f.Port().Boxes()[0].flags & 0x70, MsgBox::IconError);
+    EXPECT_TRUE(form.Action("actNewOrder")->isEnabled());
+}
