@@ -14,6 +14,7 @@
 #include "store/DModule.h"
 #include "store/StartUp.h"
 #include "ui/common/Guard.h"
+#include "ui/common/HintPause.h"
 #include "ui/common/QtShell.h"
 #include "ui/common/QtUserInterface.h"
 #include "ui/main/MainForm.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("mirvak"));
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle.data(),
                                                                  kApplicationTitle.size()));
+    ShowHintsWithoutPause();
     TQtUserInterface userInterface;
     TUserInterfaceScope userInterfaceScope(userInterface);
     TQtShell shell;

@@ -350,6 +350,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
 }
 
+bool TMainForm::event(QEvent* event) {
+    // Hints show as tooltips; the status bar keeps its panels.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
 void TMainForm::RestoreFromSecondStart() {
     if (isMinimized()) showNormal();
     show();
