@@ -1,6 +1,6 @@
 #include "ui/grid/DataSetTableModel.h"
 
-#include <QFontMetrics>
+#include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -319,7 +319,18 @@ bool TDataSetTableModel::Reading() const {
 
 bool TDataSetTableModel::Blocked(const TDataSet& dataSet) const {
     // Controls disabled by a silent read of this model do not count.
-    return dataSet.State() != dsBrowse || (dataSet.ControlsDisabled() && !Reading());
+    if (dataSet.State() != dsBrowse || (dataSet.ControlsDisabled() && !Reading())) return true;
+    // A modal box may stand inside a handler of the dataset (a scroll the
+    // data module refuses): the dataset is in the middle of an operation.
+    if (!Reading() && QApplication::activeModalWidget() != nullptr) {
+        deferred_ = true;
+        return true;
+    }
+    return false;
+}
+
+bool TDataSetTableModel::TakeDeferred() {
+    return std::exchange(deferred_, false);
 }
 
 bool TDataSetTableModel::SilentGoto(int row) const {
@@ -337,6 +348,9 @@ bool TDataSetTableModel::SilentGoto(int row) const {
         savedBookmark_ = dataSet->GetBookmark();
         savedBeforeScroll_ = std::exchange(dataSet->BeforeScroll, nullptr);
         savedAfterScroll_ = std::exchange(dataSet->AfterScroll, nullptr);
+        if (TDataSource* source = link_->DataSource()) {
+            savedDataChange_ = std::exchange(source->OnDataChange, nullptr);
+        }
         dataSet->DisableControls();
     }
     moved_ = true;
@@ -364,6 +378,10 @@ void TDataSetTableModel::SilentRestore() const {
     } catch (...) {
         Report(std::current_exception());
     }
+    if (TDataSource* source = link_->DataSource()) {
+        source->OnDataChange = std::move(savedDataChange_);
+    }
+    savedDataChange_ = nullptr;
     auto& reads = SilentReads();
     auto it = reads.find(dataSet);
     if (it != reads.end() && --it->second == 0) reads.erase(it);

@@ -5,15 +5,19 @@
 // and reads only the rows the view asks for: to read a row it stands the
 // dataset on that record, reads the column texts and later puts the dataset
 // back on the record it stood on. These reading moves are silent: no scroll
-// events of the dataset fire, and the data links of every grid model on the
-// dataset ignore them. Rows are never read while the dataset edits or inserts
-// or while its controls are disabled (only the current row is shown then).
+// events of the dataset fire, nor its data source's OnDataChange (other data
+// sources of the dataset hear one change when the dataset is back), and the
+// data links of every grid model on the dataset ignore them. Calculated
+// fields are computed for each row read. Rows are never read while the dataset edits or inserts
+// or while its controls are disabled (only the current row is shown then), nor
+// while a modal window is up (a box shown from inside a dataset event).
 //
 // No failure ever leaves the model: a failed read shows an empty cell, and the
 // first failure since the last change of the dataset is reported in the
 // standard error box once control is back in the event loop.
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,6 +72,9 @@ public:
     // back once at the end: a view paints inside one batch.
     void BeginRead();
     void EndRead();
+    // True (once) when rows were left unread because a modal window was up:
+    // the view paints again later.
+    bool TakeDeferred();
 
     // Forgets the rows read and reads the row count again.
     void Refresh();
@@ -140,7 +147,9 @@ private:
     mutable TBookmark savedBookmark_;
     mutable TDataSet::TDataSetNotifyEvent savedBeforeScroll_;
     mutable TDataSet::TDataSetNotifyEvent savedAfterScroll_;
+    mutable std::function<void(TDataSource&, TField*)> savedDataChange_;
     mutable TDataSet* movedDataSet_ = nullptr;
     mutable bool reported_ = false;
+    mutable bool deferred_ = false;
     bool notifying_ = false;
 };

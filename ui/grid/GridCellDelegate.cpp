@@ -42,14 +42,16 @@ void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->fillRect(option.rect, params.background);
     painter->setFont(params.font);
     painter->setPen(params.textColor);
-    const QRect textRect = option.rect.adjusted(2, 2, -2, 0);
-    painter->setClipRect(option.rect);
-    Qt::Alignment alignment = Qt::AlignLeft;
-    const QVariant align = index.data(Qt::TextAlignmentRole);
-    if (align.isValid()) alignment = align.value<Qt::Alignment>();
-    alignment = (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
-    painter->drawText(textRect, static_cast<int>(alignment) | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+        // drawText clips to the rectangle.
+        const QRect textRect = option.rect.adjusted(2, 2, -2, 0);
+        Qt::Alignment alignment = Qt::AlignLeft;
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        if (align.isValid()) alignment = align.value<Qt::Alignment>();
+        alignment = (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        painter->drawText(textRect, static_cast<int>(alignment) | Qt::TextSingleLine, text);
+    }
     painter->restore();
 
     if (grid_.OnDrawColumnCell && onRecord) {

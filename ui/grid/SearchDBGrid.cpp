@@ -63,8 +63,7 @@ TSearchDBGrid::TSearchDBGrid(QWidget* parent)
 TSearchDBGrid::~TSearchDBGrid() {
     if (storage_ != nullptr) storage_->Unlink(this);
     // The panel may live on the window; it goes with the grid.
-    delete findPanel_;
-    findPanel_ = nullptr;
+    delete findPanel_.data();
 }
 
 // --- Data
@@ -83,9 +82,12 @@ TDataSet* TSearchDBGrid::DataSet() const {
 }
 
 void TSearchDBGrid::SetColumns(std::vector<TGridColumn> columns) {
+    // New columns start from their declared widths and order.
+    settingColumns_ = true;
+    model_->SetColumns(std::move(columns));
+    settingColumns_ = false;
     keptOrder_.clear();
     keptWidths_.clear();
-    model_->SetColumns(std::move(columns));
     ApplyColumnSettings();
 }
 
@@ -208,6 +210,13 @@ void TSearchDBGrid::paintEvent(QPaintEvent* event) {
     model_->BeginRead();
     QTableView::paintEvent(event);
     model_->EndRead();
+    if (model_->TakeDeferred()) {
+        // Rows left blank under a modal box: try again shortly.
+        QPointer<QWidget> area(viewport());
+        QTimer::singleShot(100, this, [area] {
+            if (area) area->update();
+        });
+    }
 }
 
 void TSearchDBGrid::resizeEvent(QResizeEvent* event) {
@@ -248,6 +257,7 @@ void TSearchDBGrid::KeepHeaderState() {
     QHeaderView* titles = horizontalHeader();
     keptOrder_.clear();
     keptWidths_.clear();
+    if (settingColumns_) return;
     for (int visual = 0; visual < titles->count(); ++visual) {
         const int logical = titles->logicalIndex(visual);
         if (logical < 0 || static_cast<size_t>(logical) >= columns.size()) continue;
@@ -288,14 +298,17 @@ void TSearchDBGrid::SetFindColumnName(std::string name) {
         findPanel_ = new TFindPanel(window() != this ? window() : this);
         findPanel_->SetFindFont(findFont_);
     } else if (!wanted && findPanel_ != nullptr) {
-        delete findPanel_;
-        findPanel_ = nullptr;
+        delete findPanel_.data();
     }
 }
 
 void TSearchDBGrid::SetFindFont(const QFont& font) {
     findFont_ = font;
     if (findPanel_ != nullptr) findPanel_->SetFindFont(font);
+}
+
+TFindPanel* TSearchDBGrid::FindPanel() const {
+    return findPanel_.data();
 }
 
 bool TSearchDBGrid::FindPanelVisible() const {

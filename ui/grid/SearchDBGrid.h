@@ -18,6 +18,7 @@
 // dataset refusing a write, a scroll refused by the data module) shows in the
 // error box and the grid carries on.
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <string>
@@ -106,7 +107,7 @@ public:
     void SetFindPosition(TFindPosition position) { findPosition_ = position; }
     TFindPosition FindPosition() const { return findPosition_; }
     // The panel (nullptr without a find column), whether it shows, its text.
-    TFindPanel* FindPanel() const { return findPanel_; }
+    TFindPanel* FindPanel() const;
     bool FindPanelVisible() const;
     QString FindText() const;
     // The logical columns of the input and find columns; -1 when none
@@ -202,7 +203,8 @@ private:
     void RestoreHeaderState();
 
     TDataSetTableModel* model_;
-    TFindPanel* findPanel_ = nullptr;
+    // Lives on the window, which may destroy it before the grid.
+    QPointer<TFindPanel> findPanel_;
     QWidget* focusNext_ = nullptr;
     QWidget* focusPrev_ = nullptr;
     std::string inputColumnName_;
@@ -215,6 +217,7 @@ private:
     bool alwaysShowSelection_ = false;
     bool locating_ = false;
     bool syncing_ = false;
+    bool settingColumns_ = false;
     // The column kept selected while there is no current row.
     int selectedColumn_ = 0;
     std::string lastInputBookmark_;

@@ -157,3 +157,18 @@ TEST_F(GridFind, ThePanelLiesOverTheGridAtItsPlace) {
     QTest::keyClick(grid_, Qt::Key_A);
     EXPECT_EQ(panel->y(), gridTopLeft.y() + grid_->verticalHeader()->defaultSectionSize() + 2);
 }
+
+TEST_F(GridFind, TheCurrentColumnFindsInTheSelectedColumn) {
+    grid_->SetFindColumnName("[Current]");
+    grid_->SetSelectedColumn(2);  // COUNTRY
+    Data().First();
+    TypeText(QStringLiteral("тур"));
+    EXPECT_EQ(Data().FieldByName("COUNTRY").AsString(), "Турция");
+    EXPECT_EQ(grid_->FindText().toStdString(), "ТУР");
+    // A find column whose field is missing finds nothing.
+    QTest::keyClick(grid_, Qt::Key_Escape);
+    grid_->SetFindColumnName("NOFIELD");
+    QTest::keyClick(grid_, Qt::Key_A);
+    EXPECT_FALSE(grid_->FindPanelVisible());
+    EXPECT_EQ(beeps_, 0);
+}

@@ -168,3 +168,22 @@ TEST_F(GridLayout, AGridOfTheDatasetsFieldsKeepsIndexWidthAndVisibility) {
     EXPECT_EQ(VisualFields(again), (std::vector<std::string>{"COUNTRY", "ID", "NAME", "ORDER"}));
     EXPECT_EQ(again.columnWidth(1), 99);
 }
+
+TEST_F(GridLayout, NewColumnsStartFromTheirDeclaredWidths) {
+    OpenTable();
+    TSearchDBGrid& grid = MakeGrid();
+    grid.horizontalHeader()->resizeSection(1, 400);
+    grid.SetColumns({{"NAME", "Наименование", 111}, {"ORDER", "Заказ", 44}});
+    EXPECT_EQ(grid.columnWidth(0), 111);
+    EXPECT_EQ(grid.columnWidth(1), 44);
+    // A hidden column keeps its width for the layout.
+    TGridColumn comments("COUNTRY", "Информация", 66);
+    comments.visible = false;
+    grid.SetColumns({{"NAME", "Наименование", 111}, comments});
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    TPlacementStorage storage(IniPath());
+    grid.SetIniStorage(&storage);
+    storage.Save();
+    TIniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString("TGridTestForm.Grid", "COUNTRY"), "1,66");
+}

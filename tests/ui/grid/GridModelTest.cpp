@@ -168,3 +168,38 @@ TEST_F(GridTestBase, FindNextSearchesTheSelectedColumnFromTheNextRecord) {
     EXPECT_EQ(CurrentName(), "Абрикос сушёный");
     dialog->hide();
 }
+
+TEST_F(GridTestBase, ReadingRowsIsSilentForTheDataSource) {
+    OpenTable();
+    int changes = 0;
+    source_->OnDataChange = [&](TDataSource&, TField*) { ++changes; };
+    TSearchDBGrid& grid = MakeGrid();
+    changes = 0;
+    grid.viewport()->repaint();
+    EXPECT_EQ(Cell(5, 1), Cell(5, 1));
+    EXPECT_EQ(changes, 0);
+    // A real move is heard.
+    Data().Next();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(GridTestBase, NoRowsAreReadUnderAModalBox) {
+    OpenTable();
+    TSearchDBGrid& grid = MakeGrid();
+    int scrolls = 0;
+    Data().BeforeScroll = [&](TDataSet&) { ++scrolls; };
+    Data().Refresh();  // forget the rows read
+    grid.Model()->Refresh();
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    // The current row reads without a move; others wait for the box to go.
+    EXPECT_EQ(Cell(0, 1), "Abacus счёты");
+    EXPECT_EQ(Cell(3, 1), "");
+    EXPECT_EQ(Data().CurrentRow(), 0);
+    box.hide();
+    EXPECT_EQ(Cell(3, 1), "Zebra мыло");
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(Data().CurrentRow(), 0);
+}

@@ -29,3 +29,17 @@ TEST_F(GridTestBase, ShowsTheColumnsAndFollowsTheCursor) {
     EXPECT_EQ(grid.Model()->CurrentRow(), 7);
     EXPECT_EQ(grid.currentIndex().row(), 7);
 }
+
+TEST_F(GridTestBase, WithoutDeclaredColumnsTheVisibleFieldsShow) {
+    OpenTable();
+    Data().FieldByName("COUNTRY").SetVisible(false);
+    TSearchDBGrid& grid = MakeGrid(false);
+    ASSERT_EQ(grid.model()->columnCount(), 3);
+    EXPECT_EQ(Text(grid.model()->headerData(2, Qt::Horizontal)), "ORDER");
+    EXPECT_EQ(grid.FindColumn("order"), 2);
+    EXPECT_EQ(grid.FindColumn(" name "), 1);
+    EXPECT_EQ(Cell(0, 1), "Abacus счёты");
+    // Typing works on the fields' grid as well.
+    QTest::keyClick(&grid, Qt::Key_8);
+    EXPECT_EQ(CurrentOrder(), 8);
+}
