@@ -9,6 +9,7 @@
 #include "engine/base/MessageFormat.h"
 #include "engine/expr/ExpHandler.h"
 #include "engine/expr/ExpUserLink.h"
+#include "engine/data/FieldNumeric.h"
 #include "store/DModule.h"
 #include "store/FormulaVariables.h"
 #include "store/UDFRound.h"
@@ -22,6 +23,8 @@ void TDM::hdsOrderBeforeOpen() {
 void TDM::hdsOrderAfterOpen() {
     try {
         orderField_ = &hdsOrder.FieldByName("ORDER");
+        // A quantity of 0 shows blank.
+        if (auto* quantity = dynamic_cast<TNumericField*>(orderField_)) quantity->SetDisplayFormat("#");
         restField_ = &hdsOrder.FieldByName("REST");
         boxField_ = &hdsOrder.FieldByName("BOX");
         boxMultField_ = &hdsOrder.FieldByName("BOX_MULT");
