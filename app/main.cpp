@@ -11,6 +11,7 @@
 
 #include "common/MessageBox.h"
 #include "common/UserInterfacePort.h"
+#include "exchange/SentOrderNote.h"
 #include "store/DModule.h"
 #include "store/StartUp.h"
 #include "ui/common/Guard.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
             userInterface.SetOwner(nullptr);
             return;
         }
+        // An order whose package reached the server before the last run
+        // ended midway is finished now, before anyone can open it again.
+        RunGuarded([&] { FinishSentOrders(dm); });
         TInstanceServer server;
         server.OnRestore = [&window] { window.RestoreFromSecondStart(); };
         server.Listen(instanceName);

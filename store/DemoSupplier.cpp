@@ -339,8 +339,8 @@ void AddDemoFilters(TDbfDataSet& filters) {
         const char* name;
         const char* expression;
     } demo[] = {
-        {1, "По артикулу", "UPPER(ARTICLE)=UPPER(\"*%s*\")"},
-        {2, "По стране", "UPPER(COUNTRY)=UPPER(\"*%s*\")"},
+        {4, "По артикулу", "UPPER(ARTICLE)=UPPER(\"*%s*\")"},
+        {5, "По стране", "UPPER(COUNTRY)=UPPER(\"*%s*\")"},
     };
     for (const auto& f : demo) {
         filters.Append();

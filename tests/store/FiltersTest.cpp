@@ -128,7 +128,12 @@ TEST_F(Filters, SupplierFilters) {
     EXPECT_EQ(window_.Last("AddFilterName:"), "По стране");
     EXPECT_EQ(DM().RecordCountTotal(), 60);
 
-    // ID 2 replaces the built-in name filter.
+    // A supplier's ID 2 replaces the built-in name filter.
+    DM().hdsFilters.Append();
+    DM().hdsFilters.FieldByName("ID").SetAsInteger(2);
+    DM().hdsFilters.FieldByName("NAME").SetAsString("По стране");
+    DM().hdsFilters.FieldByName("EXPRESSION").SetAsString("UPPER(COUNTRY)=UPPER(\"*%s*\")");
+    DM().hdsFilters.Post();
     DM().hdsOrder.First();
     DM().hdsOrder.Edit();
     DM().hdsOrder.FieldByName("COUNTRY").SetAsString("Занзибар");

@@ -3,18 +3,21 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include "common/MessageBox.h"
-#include "common/Version.h"
 #include "store/DModule.h"
 #include "store/OrderFiles.h"
 #include "ui/common/Guard.h"
+#include "ui/export/ExportTable.h"
+#include "ui/grid/SearchDBGrid.h"
 #include "ui/main/ActionPictures.h"
 #include "ui/main/ActionTable.h"
 #include "ui/main/ExchangeCommand.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainForm.h"
+#include "ui/report/PrintReport.h"
+#include "ui/viewers/AboutForm.h"
+#include "ui/viewers/HelpForm.h"
 
 namespace {
 
@@ -70,11 +73,11 @@ void TMainForm::ConnectActions() {
     });
     on("actComments", [this] { ShowMissingWindow("Комментарий к заказу"); });
     on("actCloseOrder", [this] { dm_.CloseCurrentOrder(true); });
-    on("actPrintOrder", [this] { ShowMissingWindow("Печать заказа"); });
-    on("actPrintPriceList", [this] { ShowMissingWindow("Печать прайс-листа"); });
-    on("actPrintMessage", [this] { dm_.ShowNewMessage(); });
-    on("actExportOrder", [this] { ShowMissingWindow("Экспорт заказа"); });
-    on("actExportPrice", [this] { ShowMissingWindow("Экспорт прайс-листа"); });
+    on("actPrintOrder", [this] { PrintOrder(this, dm_); });
+    on("actPrintPriceList", [this] { PrintPriceList(this, dm_); });
+    on("actPrintMessage", [this] { ::PrintMessage(this, dm_); });
+    on("actExportOrder", [this] { ExportTable(this, &dm_.hdsOrder, ExportColumns(), "ORDER"); });
+    on("actExportPrice", [this] { ExportTable(this, &dm_.hdsOrder, ExportColumns(), ""); });
     on("actFilterAll", [this] { SetFilterFromAction(0, false); });
     on("actFilterOrder", [this] { SetFilterFromAction(1, false); });
     on("actFilterName", [this] { SetFilterFromAction(2, true); });
@@ -88,8 +91,8 @@ void TMainForm::ConnectActions() {
     on("actClientConfig", [this] { ShowMissingWindow("Настройка параметров клиента"); });
     on("actGlobalConfig", [this] { GlobalConfig(); });
     on("actPackTables", [this] { dm_.PackTables(); });
-    on("actHelpContent", [this] { ShowMissingWindow("Помощь"); });
-    on("actHelpAbout", [this] { About(); });
+    on("actHelpContent", [this] { ShowHelp(this); });
+    on("actHelpAbout", [this] { ShowAbout(this, dm_); });
     on("actExit", [this] { close(); });
 }
 
@@ -132,9 +135,10 @@ std::string TMainForm::ChooseOrderNumber() {
     return ok ? chosen.toStdString() : std::string();
 }
 
-void TMainForm::About() {
-    QMessageBox::about(this, QStringLiteral("О программе"),
-                       QStringLiteral("%1\nВерсия %2")
-                           .arg(QString::fromUtf8("Программа электронного заказа"),
-                                QString::fromStdString(ProgramVersion())));
+// The grid's columns as an export sees them, hidden ones too.
+std::vector<TExportColumn> TMainForm::ExportColumns() const {
+    std::vector<TExportColumn> columns;
+    for (const TGridColumn& column : grid_->Columns())
+        columns.push_back({column.fieldName, column.title.toStdString(), column.width});
+    return columns;
 }

@@ -24,6 +24,7 @@
 #include "ui/main/FilterBar.h"
 #include "ui/main/StatusPanels.h"
 #include "ui/main/WindowPlacement.h"
+#include "ui/report/PrintReport.h"
 
 namespace {
 
@@ -322,8 +323,8 @@ void TMainForm::ShowConnectionConfig() {
     ShowMissingWindow("Настройка соединения");
 }
 
-void TMainForm::PrintMessage(const std::filesystem::path&) {
-    ShowMissingWindow("Печать сообщения");
+void TMainForm::PrintMessage(const std::filesystem::path& file) {
+    ::PrintMessage(this, dm_, file);
 }
 
 // ---- Window events ----

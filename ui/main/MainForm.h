@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include "common/MainWindowPort.h"
+#include "ui/export/ExportColumn.h"
 #include "ui/main/CellColours.h"
 
 class QAction;
@@ -117,7 +118,7 @@ private:
     std::string ChooseOrderNumber();
     void ShowMissingWindow(const char* what);
     void GlobalConfig();
-    void About();
+    std::vector<TExportColumn> ExportColumns() const;
 
     // ---- MainMenus.cpp ----
     void CreateMenus();

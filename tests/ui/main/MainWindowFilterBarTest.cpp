@@ -167,7 +167,7 @@ TEST(MainWindowFilterBar, TheClientComboMakesTheChosenClientCurrent) {
 }
 
 TEST(MainWindowFilterBar, EntryNIsFilterNWhateverIdsTheSupplierShips) {
-    // The demo supplier ships IDs 1 ("По артикулу") and 2 ("По стране"); the
+    // The demo supplier ships IDs 4 ("По артикулу") and 5 ("По стране"); the
     // numbers it leaves out keep the program's own names.
     TMainWindowFixture f;
     f.Port().Answer(MsgBox::IdCancel);
@@ -175,7 +175,8 @@ TEST(MainWindowFilterBar, EntryNIsFilterNWhateverIdsTheSupplierShips) {
     auto* filter = f.Child<QComboBox>("cbFilter");
     QStringList names;
     for (int i = 0; i < filter->count(); ++i) names << filter->itemText(i);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Все записи"), QStringLiteral("По артикулу"),
-                                  QStringLiteral("По стране"), QStringLiteral("По коду")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Все записи"), QStringLiteral("Заказ"),
+                                  QStringLiteral("По наименованию"), QStringLiteral("По коду"),
+                                  QStringLiteral("По артикулу"), QStringLiteral("По стране")}));
     EXPECT_EQ(filter->currentIndex(), 0);
 }
