@@ -26,6 +26,11 @@ public:
     virtual void ShowConnectionConfig() {}
     // Shows (or prints) the supplier's message file.
     virtual void PrintMessage(const std::filesystem::path& /*file*/) {}
+    // The entry selected in the price-list selector (-1: none), and selecting
+    // an entry by that index again (the order sending walks other clients'
+    // orders and then puts the selection back).
+    virtual int SelectedPriceList() const { return -1; }
+    virtual void SelectPriceList(int /*index*/) {}
 
     // ---- Running totals ----
     // The record-count label ("%d позиций").
@@ -40,4 +45,13 @@ public:
     virtual void AddFilterName(const std::string& /*name*/) {}
     // Selects entry index of the filter list.
     virtual void SelectFilter(int /*index*/) {}
+
+    // ---- Exchange ----
+    // Rebuilds the client list (new client data arrived).
+    virtual void FillClients() {}
+    // Shows the price file's date (a new price list may have been unpacked).
+    virtual void UpdatePriceDate() {}
+    // Closes the main window and so ends the program (a program update was
+    // started and needs this program gone).
+    virtual void CloseMainWindow() {}
 };

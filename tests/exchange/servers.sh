@@ -4,7 +4,8 @@
 #   DIR/secure  HTTPS asking for a client certificate (DIR/client/openssl holds one)
 #   DIR/expired HTTPS whose certificate ran out in 2001 and names another host
 # Each root serves the demo supplier plus the test files below, for the users
-# "demo"/"demo" and "a&b c"/"p&ss+w #%" (names that must travel encoded).
+# "demo"/"demo" and "a&b c"/"p&ss+w #%" (names that must travel encoded), and
+# the session tests' own users s01..s30 (password "demo").
 # Usage: servers.sh start|stop DIR
 set -euo pipefail
 action="$1"
@@ -27,9 +28,18 @@ return [
     'users' => [
         'demo' => ['password' => 'demo', 'root' => '$home'],
         'a&b c' => ['password' => 'p&ss+w #%', 'root' => '$home'],
+$(for n in $(seq -w 1 30); do
+    printf "        's%s' => ['password' => 'demo', 'root' => '%s'],\n" "$n" "$root/users/s$n"
+  done)
     ],
 ];
 CONF
+  # Users s01..s30 (password demo): an empty root each, filled by the session
+  # test that owns the user, so that tests running side by side never share one.
+  local n
+  for n in $(seq -w 1 30); do
+    mkdir -p "$root/users/s$n"/{info,prices,images,in,orders,out}
+  done
   head -c 5000 /dev/urandom >"$home/in/data5000.bin"
   : >"$home/in/empty.bin"
   printf 'blank and ampersand' >"$home/in/a b&c+d.txt"

@@ -1,0 +1,79 @@
+#pragma once
+// The receiving steps of one exchange attempt, and the unpacking after it.
+//
+// Every transfer goes through TExchangeProtocol::GetFileIfNewer, so with the
+// resume switch on only new or changed files travel and a broken transfer is
+// continued. Received files land in the data folder's "in" subfolder and are
+// noted in the unpack list; the archives among them are unpacked once the
+// connection is closed (UnpackReceivedFiles).
+//
+// The steps, in the order the session runs them:
+//   ReceiveControlInformation  every attempt, first
+//   CheckProgramUpdate         every attempt, after the orders are sent
+//   ReceivePriceLists          action 1
+//   ReceivePictures, ReceiveDescriptions   action 2
+//   ReceiveRequestedFiles      every attempt
+// Failures raise Exception with the texts the user sees.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "exchange/ExchangeLists.h"
+
+class TDM;
+class TExchangeProtocol;
+class TProgressPort;
+class TSessionServices;
+
+struct TReceiveContext {
+    TDM& dm;
+    TSessionServices& session;
+    TExchangeLists& lists;
+    TProgramRunFlags& flags;
+    // The connection of the attempt (not needed for unpacking).
+    TExchangeProtocol* protocol = nullptr;
+};
+
+// PARAMS from "info/params.inf" ("Не удалось соединиться с сервером" when the
+// server has none or does not answer), CLIENTS from "info/clients.inf" and
+// from each client's own file "info/<ID>.inf"; with PARAMS.AUTHORIZE a client
+// without its own file, or whose PASSWORD differs from the file's "Password"
+// (letter case counts), is refused with EAutorizeError "Клиент <NAME> не
+// авторизован". The GET_FILE values join the requested files.
+void ReceiveControlInformation(TReceiveContext& context);
+
+// The version text of a program version: its first three numbers written one
+// after another ("3.5.7.0" gives "357").
+// True when programVersion sorts before PARAMS.VERSION in plain character
+// order ("357" before "36") and the server's "in/update.exe" was found; it is
+// then fetched into the data folder (unless unchanged) and the result line
+// "Получено обновление программы" added.
+bool CheckProgramUpdate(TReceiveContext& context, const std::string& programVersion);
+
+// The current client's price lists (CLIENTS.PRICENAMES) from "prices"; true
+// when at least one was transferred. A price-list name without an extension
+// names its archive with ".zip" (or ".rar" when the server has only that).
+bool ReceivePriceLists(TReceiveContext& context);
+
+// Every file of the server's "images" folder.
+void ReceivePictures(TReceiveContext& context);
+
+// "prices/info.zip", else "prices/info.rar"; true when transferred. When the
+// server has neither, the descriptions table (info.dbf, .fpt, .cdx) goes.
+bool ReceiveDescriptions(TReceiveContext& context);
+
+// The requested files from "in".
+void ReceiveRequestedFiles(TReceiveContext& context);
+
+// Unpacks the ZIP and RAR archives of the unpack list (other files stay in
+// "in") with FILTERS and TYPES closed, then rebuilds the supplier tables' tags
+// (FILTERS "id", TYPES "type", INFO "id") when a price list or descriptions
+// were received, and reloads the filter list. The cancel check is the
+// session's; progress goes to `progress`.
+void UnpackReceivedFiles(TReceiveContext& context, TProgressPort& progress,
+                         const std::function<bool()>& cancelled);
+
+// A name the server gave that can be a file of the "in" folder: not empty,
+// no folder separator, not "." or "..". Other names are skipped.
+bool IsPlainFileName(const std::string& name);

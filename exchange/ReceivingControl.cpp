@@ -1,0 +1,103 @@
+// The control information every attempt fetches first: the supplier's
+// parameters, its client list and each client's own file.
+#include <sstream>
+
+#include "common/DataSetHelpers.h"
+#include "common/Exceptions.h"
+#include "common/MainWindowPort.h"
+#include "engine/text/DbfNumber.h"
+#include "exchange/ExchangeProtocol.h"
+#include "exchange/Receiving.h"
+#include "exchange/SessionServices.h"
+#include "store/ControlLines.h"
+#include "store/DModule.h"
+
+namespace {
+
+// The file's lines as UTF-8; nullopt when the server has no such file.
+std::optional<std::vector<std::string>> FetchControlFile(TExchangeProtocol& protocol,
+                                                         const std::string& name) {
+    const TRemoteFileInfo info = protocol.GetFileInfo("info", name);
+    if (!info.Found()) return std::nullopt;
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    protocol.GetFile("info", name, 0, stream, info.size + TExchangeProtocol::OverrunMargin);
+    return ControlLinesFromBytes(stream.str());
+}
+
+std::string Trailing(std::string_view text) {
+    return std::string(TrimTrailingBlanks(text));
+}
+
+// Walks CLIENTS in physical order and applies each client's own file. The
+// tag, the current record and the display come back also on failure.
+void ReceiveClientFiles(TReceiveContext& context) {
+    TDM& dm = context.dm;
+    TDbfDataSet& clients = dm.hdsClients;
+    const bool authorize = dm.hdsParams.FieldByName("AUTHORIZE").AsBoolean();
+    TControlsDisabled disabled(clients);
+    const std::string tag = clients.IndexName();
+    const TBookmark position = clients.IsEmpty() ? TBookmark{} : clients.GetBookmark();
+    struct TRestore {
+        TDbfDataSet& clients;
+        const std::string& tag;
+        const TBookmark& position;
+        ~TRestore() {
+            try {
+                CancelIfEditing(clients);
+                clients.SetIndexName(tag);
+                if (!position.empty() && clients.BookmarkValid(position))
+                    clients.GotoBookmark(position);
+            } catch (...) {
+                // The step's own error is the one to report.
+            }
+        }
+    } restore{clients, tag, position};
+    clients.SetIndexName("");
+
+    for (clients.First(); !clients.Eof(); clients.Next()) {
+        const std::string name = std::to_string(clients.FieldByName("ID").AsInteger()) + ".inf";
+        const auto lines = FetchControlFile(*context.protocol, name);
+        const auto refuse = [&] {
+            throw EAutorizeError("Клиент " + Trailing(clients.FieldByName("NAME").AsString()) +
+                                 " не авторизован");
+        };
+        if (!lines) {
+            if (authorize) refuse();
+            continue;
+        }
+        if (authorize) {
+            const std::optional<std::string> password = ControlValue(*lines, "Password");
+            if (!password ||
+                Trailing(*password) != Trailing(clients.FieldByName("PASSWORD").AsString()))
+                refuse();
+        }
+        AssignFieldValues(clients, *lines);
+        if (auto file = ControlValue(*lines, "GET_FILE")) context.lists.requestedFiles.Add(*file);
+    }
+}
+
+}  // namespace
+
+void ReceiveControlInformation(TReceiveContext& context) {
+    TDM& dm = context.dm;
+    TExchangeProtocol& protocol = *context.protocol;
+    context.session.ShowStatus("Получение управляющей информации");
+
+    const auto params = FetchControlFile(protocol, "params.inf");
+    if (!params) throw Exception("Не удалось соединиться с сервером");
+    dm.ImportParams(*params);
+
+    if (const auto clientList = FetchControlFile(protocol, "clients.inf")) {
+        dm.ImportClients(*clientList);
+        if (auto file = ControlValue(*clientList, "GET_FILE"))
+            context.lists.requestedFiles.Add(*file);
+    }
+
+    ReceiveClientFiles(context);
+
+    if (TMainWindowPort* window = dm.MainWindow()) {
+        window->FillClients();
+        window->FillPriceLists();
+        window->UpdatePanelWidths();
+    }
+}

@@ -1,0 +1,324 @@
+// The exchange session against the reference server: attempts, waits,
+// refusals, the update start, the log and the hold on PARAMS.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "ArchiveWriter.h"
+#include "ExchangeTestSupport.h"
+#include "SessionTestSupport.h"
+#include "common/Exceptions.h"
+#include "common/MainWindowPort.h"
+
+namespace fs = std::filesystem;
+using namespace exchange_test;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::vector<std::string> BoxTexts(TScriptedPort& port) {
+    std::vector<std::string> texts;
+    for (const auto& box : port.Boxes()) texts.push_back(box.text);
+    return texts;
+}
+
+class TClosingWindow : public TMainWindowPort {
+public:
+    void CloseMainWindow() override { ++closed; }
+    void FillClients() override { ++clientsFilled; }
+    int closed = 0;
+    int clientsFilled = 0;
+};
+
+}  // namespace
+
+TEST(ExchangeSession, NoAttemptsWhenConnCountIsZero) {
+    TSessionFixture f("s01");
+    f.SetParams({"CONN_COUNT=0"});
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_TRUE(outcome.ran);
+    EXPECT_EQ(outcome.result, TModalResult::Ok);
+    EXPECT_EQ(outcome.attempts, 0);
+    EXPECT_TRUE(f.window.captions.empty());
+    EXPECT_TRUE(f.ServerRequests().empty());
+    EXPECT_TRUE(f.Port().Boxes().empty());
+    // The hold on PARAMS is let go.
+    EXPECT_TRUE(f.DM().hdsParams.Active());
+    EXPECT_FALSE(f.DM().hdsParams.Exclusive());
+}
+
+TEST(ExchangeSession, EmptyActionSetStartsNothing) {
+    TSessionFixture f("s01");
+    const TExchangeOutcome outcome = f.Run(0);
+    EXPECT_FALSE(outcome.ran);
+    EXPECT_FALSE(fs::exists(f.Folder() / "Exchange.log"));
+}
+
+TEST(ExchangeSession, UnreachableServerThreeAttemptsTwoWaitsOneBox) {
+    TSessionFixture f("s02");
+    // A port where nothing listens.
+    f.SetParams({"CONN_COUNT=3", "CONN_PAUSE=0", "HTTP_PORT=1"});
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(f.window.captions,
+              (std::vector<std::string>{"Обмен данными (попытка 1)", "Обмен данными (попытка 2)",
+                                        "Обмен данными (попытка 3)"}));
+    EXPECT_EQ(f.window.retryShown, 2);
+    EXPECT_FALSE(f.window.retryVisible);
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не удалось соединиться с сервером"});
+    const std::string log = f.Log();
+    EXPECT_EQ(Count(log, "Ошибка: Не удалось соединиться с сервером"), 3u);
+    EXPECT_EQ(Count(log, "Отключение от Web-сервера"), 3u);
+    EXPECT_EQ(outcome.error, "Не удалось соединиться с сервером");
+}
+
+TEST(ExchangeSession, ServerWithoutParamsFailsEveryAttempt) {
+    TSessionFixture f("s03");
+    f.RemoveServerFile("info/params.inf");
+    f.SetParams({"CONN_COUNT=2"});
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(outcome.attempts, 2);
+    EXPECT_EQ(f.window.lastErrors, std::vector<std::string>{"Не удалось соединиться с сервером"});
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не удалось соединиться с сервером"});
+}
+
+TEST(ExchangeSession, WaitCountsDownAndRetryCutsItShort) {
+    TSessionFixture f("s04");
+    f.SetParams({"CONN_COUNT=2", "CONN_PAUSE=30", "HTTP_PORT=1"});
+    f.window.OnEvents = [&](TExchangeControl& control) {
+        if (f.window.retryVisible) control.Retry();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(outcome.attempts, 2);
+    ASSERT_FALSE(f.window.retryTexts.empty());
+    EXPECT_EQ(f.window.retryTexts.front(), "Повторная попытка через 30 секунд");
+}
+
+TEST(ExchangeSession, WaitShowsEachSecondOnce) {
+    TSessionFixture f("s04");
+    f.SetParams({"CONN_COUNT=2", "CONN_PAUSE=2", "HTTP_PORT=1"});
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.attempts, 2);
+    EXPECT_EQ(f.window.retryTexts, (std::vector<std::string>{"Повторная попытка через 2 секунд",
+                                                             "Повторная попытка через 1 секунд"}));
+}
+
+TEST(ExchangeSession, CancelDuringTheWaitEndsWithoutBox) {
+    TSessionFixture f("s05");
+    f.SetParams({"CONN_COUNT=3", "CONN_PAUSE=30", "HTTP_PORT=1", "CONN_MODE=RAS",
+                 "RAS_ENTRY=modem"});
+    f.window.OnEvents = [&](TExchangeControl& control) {
+        if (f.window.retryVisible) control.Cancel();
+    };
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(f.window.captions.size(), 1u);
+    EXPECT_TRUE(f.Port().Boxes().empty());
+    EXPECT_TRUE(Contains(f.Log(), "Пользователь отменил операцию"));
+    EXPECT_FALSE(f.window.retryVisible);
+    // Hung up after the attempt and again by Cancel.
+    EXPECT_EQ(f.dialer.entries, std::vector<std::string>{"modem"});
+    EXPECT_GE(f.dialer.hangUps, 2);
+}
+
+TEST(ExchangeSession, DialFailureIsRetriedAndHungUp) {
+    TSessionFixture f("s05");
+    f.SetParams({"CONN_COUNT=2", "CONN_MODE=ras", "RAS_ENTRY=modem"});
+    f.dialer.failWith = "Нет гудка";
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(f.dialer.entries.size(), 2u);
+    EXPECT_EQ(f.dialer.hangUps, 2);
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Нет гудка"});
+    EXPECT_TRUE(Contains(f.Log(), "Набор номера"));
+    EXPECT_TRUE(f.ServerRequests().empty());
+}
+
+TEST(ExchangeSession, RefusedClientEndsWithoutRetry) {
+    TSessionFixture f("s06");
+    f.ServerText("info/params.inf", {"AUTHORIZE=True"});
+    f.SetParams({"CONN_COUNT=3"});
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(outcome.attempts, 1);
+    EXPECT_EQ(f.window.retryShown, 0);
+    EXPECT_EQ(BoxTexts(f.Port()),
+              std::vector<std::string>{"Клиент Основной клиент не авторизован"});
+}
+
+TEST(ExchangeSession, PasswordComparedWithLetterCase) {
+    struct TCase {
+        const char* authorize;
+        bool refused;
+    };
+    for (const TCase& c : {TCase{"True", true}, TCase{"False", false}}) {
+        SCOPED_TRACE(c.authorize);
+        TSessionFixture f("s07");
+        f.ServerText("info/params.inf", {std::string("AUTHORIZE=") + c.authorize});
+        f.ServerText("info/1.inf", {"Password=DEMO", "PHONES=123-45"});
+        f.DM().hdsClients.Edit();
+        f.DM().hdsClients.FieldByName("PASSWORD").SetAsString("demo");
+        f.DM().hdsClients.Post();
+        TClosingWindow main;
+        f.DM().SetMainWindow(&main);
+        const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+        f.DM().SetMainWindow(nullptr);
+        EXPECT_EQ(outcome.result, c.refused ? TModalResult::Abort : TModalResult::Ok);
+        f.DM().hdsClients.First();
+        EXPECT_EQ(f.DM().hdsClients.FieldByName("PASSWORD").AsString(), c.refused ? "demo" : "DEMO");
+        EXPECT_EQ(f.DM().hdsClients.FieldByName("PHONES").AsString(), c.refused ? "" : "123-45");
+        EXPECT_EQ(main.clientsFilled, c.refused ? 0 : 1);
+    }
+}
+
+TEST(ExchangeSession, RequestedFileNamedTwiceIsFetchedOnce) {
+    TSessionFixture f("s08");
+    f.ServerText("info/clients.inf", {"GET_FILE=readme.txt"});
+    f.ServerText("info/1.inf", {"GET_FILE=README.TXT"});
+    f.ServerText("in/readme.txt", {"Для клиента"});
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::SendFiles);
+    EXPECT_EQ(outcome.result, TModalResult::Ok);
+    EXPECT_EQ(outcome.resultLines, std::vector<std::string>{"Получен файл readme.txt"});
+    EXPECT_TRUE(fs::exists(f.Folder() / "in" / "readme.txt"));
+    int fetches = 0;
+    for (const std::string& line : f.ServerRequests())
+        if (Contains(line, " 1 in/readme.txt ")) ++fetches;
+    EXPECT_EQ(fetches, 1);
+    // The result lines close the session's log record and the dialog shows them.
+    EXPECT_TRUE(Contains(f.Log(), "Результат обмена данными:\r\n   Получен файл readme.txt\r\n"));
+    EXPECT_TRUE(f.window.resultShown);
+    EXPECT_TRUE(f.window.resultOffersInFolder);
+}
+
+TEST(ExchangeSession, HeldParamsRefuseTheExchange) {
+    TSessionFixture f("s09");
+    {
+        TTableProbe other(f.Folder(), "PARAMS.DBF");
+        try {
+            f.Run(ExchangeAction::GetPrice);
+            FAIL() << "no refusal";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Обмен информацией должен проводиться монопольно");
+        }
+    }
+    EXPECT_TRUE(f.DM().hdsParams.Active());
+    EXPECT_FALSE(f.DM().hdsParams.Exclusive());
+    EXPECT_TRUE(f.ServerRequests().empty());
+}
+
+TEST(ExchangeSession, LongLogIsTrimmedAfterTheSession) {
+    TSessionFixture f("s10");
+    f.SetParams({"CONN_COUNT=0"});
+    std::string log;
+    while (log.size() < 600000) log += "01.01.2020 1:00:00 строка журнала обмена\r\n";
+    WriteFile(f.Folder() / "Exchange.log", log);
+    f.Run(ExchangeAction::GetPrice);
+    const std::string trimmed = ReadFile(f.Folder() / "Exchange.log");
+    EXPECT_LE(trimmed.size(), 512000u);
+    EXPECT_GT(trimmed.size(), 500000u);
+    EXPECT_EQ(trimmed.substr(0, 11), "01.01.2020 ");
+}
+
+TEST(ExchangeSession, UpdateInTheFirstAttemptStartsTheRunner) {
+    TSessionFixture f("s11");
+    f.ServerText("info/params.inf", {"VERSION=99"});
+    f.ServerBytes("in/update.exe", "new program");
+    f.ServerBytes("prices/price.zip", "not even an archive");
+    const fs::path started = f.Folder() / "runner-started";
+    const std::string runner = "#!/bin/sh\necho \"$@\" > '" + started.string() + "'\n";
+    WriteFile(f.Folder() / "_RunUpdate", runner);
+    fs::permissions(f.Folder() / "_RunUpdate", fs::perms::owner_all);
+    WriteFile(f.Folder() / "RunUpdate", "old runner");
+    TClosingWindow main;
+    f.DM().SetMainWindow(&main);
+    f.SetParams({"CONN_COUNT=3"});
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice | ExchangeAction::GetInfo);
+    f.DM().SetMainWindow(nullptr);
+    EXPECT_EQ(outcome.result, TModalResult::Ok);
+    EXPECT_TRUE(outcome.updateStarted);
+    EXPECT_EQ(outcome.attempts, 1);
+    EXPECT_EQ(main.closed, 1);
+    EXPECT_EQ(ReadFile(f.Folder() / "update.exe"), "new program");
+    EXPECT_FALSE(fs::exists(f.Folder() / "_RunUpdate"));
+    EXPECT_EQ(outcome.resultLines, std::vector<std::string>{"Получено обновление программы"});
+    EXPECT_FALSE(f.window.resultShown);
+    // Nothing after the update check was asked for, nothing unpacked.
+    for (const std::string& line : f.ServerRequests()) EXPECT_FALSE(Contains(line, "prices/"));
+    EXPECT_FALSE(fs::exists(f.Folder() / "in" / "price.zip"));
+    for (int i = 0; i < 100 && !fs::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadFile(started), std::to_string(getpid()) + "\n");
+}
+
+TEST(ExchangeSession, VersionTextsCompareAsCharacters) {
+    struct TCase {
+        const char* program;
+        const char* supplier;
+        bool update;
+    };
+    for (const TCase& c : {TCase{"357", "36", true}, TCase{"357", "357", false},
+                           TCase{"357", "356", false}, TCase{"357", "", false}}) {
+        SCOPED_TRACE(std::string(c.program) + " / " + c.supplier);
+        TSessionFixture f("s12");
+        f.programVersion = c.program;
+        f.ServerText("info/params.inf", {std::string("VERSION=") + c.supplier});
+        f.ServerBytes("in/update.exe", "new program");
+        WriteFile(f.Folder() / "RunUpdate", "#!/bin/sh\n");
+        fs::permissions(f.Folder() / "RunUpdate", fs::perms::owner_all);
+        const TExchangeOutcome outcome = f.Run(ExchangeAction::SendFiles);
+        EXPECT_EQ(outcome.updateStarted, c.update);
+        EXPECT_EQ(fs::exists(f.Folder() / "update.exe"), c.update);
+    }
+}
+
+TEST(ExchangeSession, UnconfirmedOrderSendingStartsNothing) {
+    TSessionFixture f("s18");
+    f.SetParams({"ORDER_CONF=True"});
+    f.window.confirmOrderSending = false;
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::SendOrders);
+    EXPECT_FALSE(outcome.ran);
+    EXPECT_FALSE(fs::exists(f.Folder() / "Exchange.log"));
+    EXPECT_TRUE(f.ServerRequests().empty());
+}
+
+TEST(ExchangeSession, NoOrderToSendEndsBeforeConnecting) {
+    TSessionFixture f("s18");
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::SendOrders);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не найдено ни одного непустого заказа"});
+    EXPECT_TRUE(f.window.captions.empty());
+    EXPECT_TRUE(f.ServerRequests().empty());
+}
+
+TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {
+    TSessionFixture f("s19");
+    // A large, compressible entry: unpacking takes many pieces.
+    std::string table(8 << 20, 'x');
+    WriteFile(f.Folder() / "price.dbf", "the local table");
+    WriteZip(f.ServerHome() / "prices" / "price.zip", {{"price.dbf", table}});
+    f.SetParams({"CONN_COUNT=3"});
+    f.window.OnEvents = [&](TExchangeControl& control) {
+        if (!f.window.statuses.empty() && f.window.statuses.back() == "Распаковка прайс-листа")
+            control.Cancel();
+    };
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(outcome.attempts, 1);
+    EXPECT_TRUE(f.Port().Boxes().empty());
+    EXPECT_EQ(Count(f.Log(), "Пользователь отменил операцию"), 1u);
+    EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), "the local table");
+    EXPECT_TRUE(f.DM().hdsFilters.Active());
+}

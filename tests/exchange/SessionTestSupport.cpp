@@ -1,0 +1,75 @@
+#include "SessionTestSupport.h"
+
+#include "ExchangeTestSupport.h"
+#include "common/DataSetHelpers.h"
+#include "common/Exceptions.h"
+#include "engine/text/CodePages.h"
+
+namespace fs = std::filesystem;
+
+namespace exchange_test {
+
+void TFakeDialer::Dial(const TDialSettings& settings, const TStateText& state,
+                       const TWaitTick& tick) {
+    entries.push_back(settings.entry);
+    if (state) state("Набор номера");
+    if (tick) tick();
+    if (!failWith.empty()) throw ERasException(failWith);
+}
+
+TSessionFixture::TSessionFixture(const std::string& user, const TInstallationOptions& options)
+    : store_(options), user_(user) {
+    serverHome_ = ServerRoot(TServerKind::Plain) / "users" / user;
+    fs::remove_all(serverHome_);
+    for (const char* folder : {"info", "prices", "images", "in", "orders", "out"})
+        fs::create_directories(serverHome_ / folder);
+    ServerText("info/params.inf", {"OLD_PERIOD=30"});
+    store_.Create();
+    SetParams({"HTTP_HOST=127.0.0.1/mirvak", "HTTP_PORT=" + std::to_string(ServerPort(TServerKind::Plain)),
+               "HTTP_NAME=" + user, "HTTP_PASS=demo", "HTTP_REST=True", "HTTP_SSL=False",
+               "CONN_MODE=", "CONN_COUNT=1", "CONN_PAUSE=0", "ORDER_CONF=False",
+               "AUTO_ORDER=False", "VERSION="});
+}
+
+void TSessionFixture::SetParams(const std::vector<std::string>& lines) {
+    DM().hdsParams.First();
+    AssignFieldValues(DM().hdsParams, lines);
+}
+
+void TSessionFixture::ServerText(const std::string& relative,
+                                 const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    ServerBytes(relative, Utf8ToCp1251(text));
+}
+
+void TSessionFixture::ServerBytes(const std::string& relative, const std::string& bytes) {
+    fs::create_directories((serverHome_ / relative).parent_path());
+    WriteFile(serverHome_ / relative, bytes);
+}
+
+void TSessionFixture::RemoveServerFile(const std::string& relative) {
+    fs::remove(serverHome_ / relative);
+}
+
+TExchangeOutcome TSessionFixture::Run(int actions) {
+    TExchangeSetup setup{window};
+    setup.dialer = &dialer;
+    setup.flags = &flags;
+    setup.interactive = false;
+    setup.programVersion = programVersion;
+    return RunExchange(DM(), actions, setup);
+}
+
+std::string TSessionFixture::Log() const {
+    return Cp1251ToUtf8(ReadFile(Folder() / "Exchange.log"));
+}
+
+std::vector<std::string> TSessionFixture::ServerRequests() const {
+    std::vector<std::string> mine;
+    for (const std::string& line : ServerLog(TServerKind::Plain))
+        if (line.find(" " + user_ + " ") != std::string::npos) mine.push_back(line);
+    return mine;
+}
+
+}  // namespace exchange_test

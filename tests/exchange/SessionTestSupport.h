@@ -1,0 +1,71 @@
+#pragma once
+// Support of the exchange session tests: a data folder made by the installer
+// (plain or demo), a user of its own on the reference server (s01..s30, each
+// test its own) whose root starts empty, the headless exchange window, a fake
+// dial-up line, and the run of a whole exchange against them.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../store/StoreTestSupport.h"
+#include "exchange/Exchange.h"
+#include "exchange/HeadlessExchangeWindow.h"
+#include "exchange/SessionDialer.h"
+
+namespace exchange_test {
+
+// Records dials and hang-ups; fails the dial when told.
+class TFakeDialer : public TSessionDialer {
+public:
+    void Dial(const TDialSettings& settings, const TStateText& state,
+              const TWaitTick& tick) override;
+    void HangUp() override { ++hangUps; }
+
+    std::string failWith;  // non-empty: Dial raises ERasException with it
+    std::vector<std::string> entries;
+    int hangUps = 0;
+};
+
+class TSessionFixture {
+public:
+    // user: the server user the test owns ("s01".."s30"); its root is emptied
+    // and gets the folders info, prices, images, in, orders, out and a
+    // params.inf with "OLD_PERIOD=30".
+    explicit TSessionFixture(const std::string& user,
+                             const TInstallationOptions& options = TInstallationOptions{});
+
+    TDM& DM() { return store_.DM(); }
+    TScriptedPort& Port() { return store_.Port(); }
+    const std::filesystem::path& Folder() const { return store_.Folder(); }
+    const std::filesystem::path& ServerHome() const { return serverHome_; }
+
+    // Writes "KEY=value" lines into PARAMS.
+    void SetParams(const std::vector<std::string>& lines);
+    // A file of the server user's root ("info/params.inf"); text is UTF-8
+    // converted to Windows-1251 with CR LF line ends when lines are given.
+    void ServerText(const std::string& relative, const std::vector<std::string>& lines);
+    void ServerBytes(const std::string& relative, const std::string& bytes);
+    void RemoveServerFile(const std::string& relative);
+
+    // Runs RunExchange with the headless window, the fake dialer and the
+    // fixture's own program-run flags, without a user (interactive false).
+    TExchangeOutcome Run(int actions);
+
+    // The exchange log of the data folder as UTF-8.
+    std::string Log() const;
+    // Requests of this user in the server's log ("kind dir/file ...").
+    std::vector<std::string> ServerRequests() const;
+
+    THeadlessExchangeWindow window;
+    TFakeDialer dialer;
+    TProgramRunFlags flags;
+    std::string programVersion = "010";
+
+private:
+    TStoreFixture store_;
+    std::string user_;
+    std::filesystem::path serverHome_;
+};
+
+}  // namespace exchange_test

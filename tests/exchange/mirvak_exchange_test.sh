@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# mirvak-exchange end to end against a demo supplier of its own: usage
+# errors, a missing folder, a receive that succeeds, a wrong password, a send
+# with nothing to send, and the refusal while another program holds PARAMS.
+# Usage: mirvak_exchange_test.sh MIRVAK_EXCHANGE MIRVAK_INIT WORK_DIR
+set -uo pipefail
+exchange="$1"
+init="$2"
+work="$3"
+server="$(cd "$(dirname "$0")/../.." && pwd)/scripts/supplier-server"
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+
+expect_exit() {
+  local expected="$1"; shift
+  "$@" >"$work/out" 2>"$work/err"
+  local code=$?
+  if [ "$code" != "$expected" ]; then
+    echo "FAIL: $* exited $code, expected $expected"; cat "$work/out" "$work/err"
+    failures=$((failures + 1))
+  fi
+}
+
+expect_text() {
+  if ! grep -q -- "$2" "$work/$1"; then
+    echo "FAIL: $1 lacks \"$2\""; cat "$work/$1"
+    failures=$((failures + 1))
+  fi
+}
+
+# Settings the program imports from a params.inf in the data folder at start.
+settings() {
+  printf '%s\r\n' "HTTP_NAME=demo" "HTTP_PASS=$1" "CONN_COUNT=1" "CONN_PAUSE=0" "AUTO_ORDER=False" \
+    | iconv -f UTF-8 -t WINDOWS-1251 >"$work/data/params.inf"
+}
+
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+"$server" demo "$work/server" >/dev/null
+"$server" start "$work/server" --port "$port" >/dev/null || { echo "FAIL: no server"; exit 1; }
+trap '"$server" stop "$work/server" >/dev/null 2>&1' EXIT
+
+expect_exit 2 "$exchange"
+expect_exit 2 "$exchange" --data-dir
+expect_exit 2 "$exchange" --data-dir "$work/data" --bogus
+expect_exit 1 "$exchange" --data-dir "$work/missing"
+
+"$init" --demo --rows 50 --server "http://127.0.0.1:$port/mirvak" "$work/data" >/dev/null
+
+settings demo
+expect_exit 0 "$exchange" --data-dir "$work/data" --receive
+expect_text out "Получен прайс-лист price"
+expect_text err "Обмен данными (попытка 1)"
+expect_text err "Распаковка прайс-листа"
+
+settings wrong
+expect_exit 1 "$exchange" --data-dir "$work/data" --receive
+expect_text err "Неправильный логин или пароль"
+
+settings demo
+expect_exit 0 "$exchange" --data-dir "$work/data" --send
+expect_text err "nothing to send"
+
+# Another program with the data folder open: PARAMS is held shared.
+python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1], "rb")
+fcntl.flock(f, fcntl.LOCK_SH)
+open(sys.argv[2], "w").close()
+time.sleep(30)' "$work/data/PARAMS.DBF" "$work/held" >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 1 100); do [ -f "$work/held" ] && break; sleep 0.1; done
+expect_exit 1 "$exchange" --data-dir "$work/data" --receive
+expect_text err "Обмен информацией должен проводиться монопольно"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+
+[ "$failures" -eq 0 ] && echo "mirvak-exchange: all checks passed"
+exit "$failures"
