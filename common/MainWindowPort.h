@@ -13,6 +13,11 @@ class TMainWindowPort {
 public:
     virtual ~TMainWindowPort() = default;
 
+    // ---- Caption ----
+    // The window caption and the application title: the base title, with
+    // " - Заказ № " and the number of the open order while one is open.
+    virtual void UpdateCaption() {}
+
     // ---- Clients ----
     // Selects the entry of the client list whose attached ID is id.
     virtual void SelectClient(int32_t /*id*/) {}

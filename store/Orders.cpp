@@ -6,6 +6,7 @@
 #include "common/FileHelpers.h"
 #include "common/Hourglass.h"
 #include "common/IniFile.h"
+#include "common/MainWindowPort.h"
 #include "common/MessageBox.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
@@ -234,8 +235,10 @@ void TDM::OpenOrder(const std::string& name, int filter) {
         hdsOrder.SetTableName("");
         currentOrder_.clear();
         currentSettings_.clear();
+        if (mainWindow_) mainWindow_->UpdateCaption();
         throw;
     }
+    if (mainWindow_) mainWindow_->UpdateCaption();
 }
 
 bool TDM::CloseCurrentOrder(bool ask) {
@@ -255,6 +258,7 @@ bool TDM::CloseCurrentOrder(bool ask) {
     currentSettings_.clear();
     currentOrder_.clear();
     ResetTotals();
+    if (mainWindow_) mainWindow_->UpdateCaption();
     return true;
 }
 

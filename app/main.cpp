@@ -1,0 +1,96 @@
+// The program entry: one running copy per user and data folder, then the data
+// module and the main window, the event loop, and the data module's orderly
+// end when the window has closed.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "common/MessageBox.h"
+#include "common/UserInterfacePort.h"
+#include "store/DModule.h"
+#include "store/StartUp.h"
+#include "ui/common/Guard.h"
+#include "ui/common/QtShell.h"
+#include "ui/common/QtUserInterface.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/SingleInstance.h"
+
+namespace {
+
+struct TCommandLine {
+    std::string dataDir;  // --data-dir DIR (or --data-dir=DIR)
+    QStringList rest;     // the switches the window reads ("GetPrice")
+};
+
+TCommandLine ReadCommandLine(const QStringList& arguments) {
+    TCommandLine line;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--data-dir") && i + 1 < arguments.size())
+            line.dataDir = arguments[++i].toStdString();
+        else if (argument.startsWith(QLatin1String("--data-dir=")))
+            line.dataDir = argument.mid(11).toStdString();
+        else
+            line.rest << argument;
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const TCommandLine line = ReadCommandLine(QApplication::arguments());
+    const std::filesystem::path programFile = QApplication::applicationFilePath().toStdString();
+    const std::filesystem::path dataFolder = ResolveDataFolder(programFile, line.dataDir);
+
+    // A second start only brings the running copy forward.
+    const QString instanceName = InstanceServerName(dataFolder);
+    if (FindRunningCopy(instanceName)) return 0;
+
+    QApplication::setApplicationName(QStringLiteral("mirvak"));
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle.data(),
+                                                                 kApplicationTitle.size()));
+    TQtUserInterface userInterface;
+    TUserInterfaceScope userInterfaceScope(userInterface);
+    TQtShell shell;
+    SetShell(&shell);
+    ProgramVersionString();
+    AllUsersFolder();
+
+    // Only the folder the program chose for itself is made on first start;
+    // a folder named on the command line must hold an installation.
+    const bool chosenByUser = !line.dataDir.empty() || !qEnvironmentVariableIsEmpty("MIRVAK_DATA_DIR");
+    if (!chosenByUser && !RunGuarded([&] { InstallWhenMissing(dataFolder); })) return 1;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dataFolder, ec)) {
+        ShowErrorBox("Папка данных не найдена: " + dataFolder.string());
+        return 1;
+    }
+
+    int code = 1;
+    RunGuarded([&] {
+        TDM dm(dataFolder);
+        TMainForm::TOptions options;
+        options.arguments = line.rest;
+        options.programName = QFileInfo(QApplication::applicationFilePath()).completeBaseName().toStdString();
+        TMainForm window(dm, options);
+        userInterface.SetOwner(&window);
+        if (dm.StartFailed()) {
+            userInterface.SetOwner(nullptr);
+            return;
+        }
+        TInstanceServer server;
+        server.OnRestore = [&window] { window.RestoreFromSecondStart(); };
+        server.Listen(instanceName);
+        window.show();
+        code = QApplication::exec();
+        userInterface.SetOwner(nullptr);
+    });
+    SetShell(nullptr);
+    return code;
+}

@@ -1,0 +1,3 @@
+#include "tests/ui/grid/GridTestForm.h"
+
+TGridTestForm::TGridTestForm() = default;

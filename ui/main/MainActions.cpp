@@ -1,0 +1,138 @@
+// The handlers of the main window's actions.
+#include <QAction>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "common/MessageBox.h"
+#include "common/Version.h"
+#include "store/DModule.h"
+#include "store/OrderFiles.h"
+#include "ui/common/Guard.h"
+#include "ui/main/ActionPictures.h"
+#include "ui/main/ActionTable.h"
+#include "ui/main/ExchangeCommand.h"
+#include "ui/main/FilterBar.h"
+#include "ui/main/MainForm.h"
+
+namespace {
+
+// PARAMS.GET_INFO and PARAMS.DEF_INFO both set: receiving also brings the
+// descriptions and pictures.
+int ReceiveActions(TDM& dm) {
+    const bool info = dm.hdsParams.FieldByName("GET_INFO").AsBoolean() &&
+                      dm.hdsParams.FieldByName("DEF_INFO").AsBoolean();
+    return ExchangeActions::PriceLists | (info ? ExchangeActions::Descriptions : 0);
+}
+
+}  // namespace
+
+void TMainForm::CreateActions() {
+    for (const TActionSpec& spec : MainActionTable()) {
+        auto* action = new QAction(QString::fromUtf8(spec.caption.data(), spec.caption.size()), this);
+        action->setObjectName(QString::fromLatin1(spec.name.data(), spec.name.size()));
+        if (!spec.hint.empty()) {
+            const QString hint = QString::fromUtf8(spec.hint.data(), spec.hint.size());
+            action->setToolTip(hint);
+            action->setStatusTip(hint);
+        }
+        if (!spec.shortcut.empty())
+            action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut.data(), spec.shortcut.size())));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setProperty("category", QString::fromLatin1(spec.category.data(), spec.category.size()));
+        action->setProperty("picture", spec.picture);
+        if (spec.picture >= 0) action->setIcon(ActionPicture(spec.picture));
+        addAction(action);
+        actions_.emplace(std::string(spec.name), action);
+    }
+}
+
+void TMainForm::ConnectActions() {
+    const auto on = [this](std::string_view name, auto handler) {
+        connect(Action(name), &QAction::triggered, this, [this, handler] { Run(handler); });
+    };
+    on("actStartExchange", [this] { RunChosenExchange(dm_); });
+    on("actReceive", [this] { RunExchange(dm_, ReceiveActions(dm_)); });
+    on("actSend", [this] {
+        int actions = 0;
+        if (dm_.HasOrders()) actions |= ExchangeActions::Orders;
+        if (dm_.HasUserFiles()) actions |= ExchangeActions::UserFiles;
+        if (actions == 0)
+            ShowMessageBox("Нет данных для отправки.", "Отправка данных", MsgBox::IconInformation);
+        else
+            RunExchange(dm_, actions);
+    });
+    on("actNewOrder", [this] { dm_.NewOrder(false); });
+    on("actOpenOrder", [this] {
+        const std::string number = ChooseOrderNumber();
+        if (!number.empty()) dm_.OpenOrder(number, 0);
+    });
+    on("actComments", [this] { ShowMissingWindow("Комментарий к заказу"); });
+    on("actCloseOrder", [this] { dm_.CloseCurrentOrder(true); });
+    on("actPrintOrder", [this] { ShowMissingWindow("Печать заказа"); });
+    on("actPrintPriceList", [this] { ShowMissingWindow("Печать прайс-листа"); });
+    on("actPrintMessage", [this] { dm_.ShowNewMessage(); });
+    on("actExportOrder", [this] { ShowMissingWindow("Экспорт заказа"); });
+    on("actExportPrice", [this] { ShowMissingWindow("Экспорт прайс-листа"); });
+    on("actFilterAll", [this] { SetFilterFromAction(0, false); });
+    on("actFilterOrder", [this] { SetFilterFromAction(1, false); });
+    on("actFilterName", [this] { SetFilterFromAction(2, true); });
+    on("actFilterID", [this] { SetFilterFromAction(3, true); });
+    on("actSelectClient", [this] {
+        filterBar_->cbClients->setFocus();
+        filterBar_->cbClients->showPopup();
+    });
+    on("actArchive", [this] { ShowMissingWindow("Архив заявок"); });
+    on("actConfig", [this] { Action("actClientConfig")->trigger(); });
+    on("actClientConfig", [this] { ShowMissingWindow("Настройка параметров клиента"); });
+    on("actGlobalConfig", [this] { GlobalConfig(); });
+    on("actPackTables", [this] { dm_.PackTables(); });
+    on("actHelpContent", [this] { ShowMissingWindow("Помощь"); });
+    on("actHelpAbout", [this] { About(); });
+    on("actExit", [this] { close(); });
+}
+
+void TMainForm::SetFilterFromAction(int number, bool focusMask) {
+    dm_.SetFilter(number, filterBar_->edtFilterMask->text().toStdString());
+    if (focusMask)
+        filterBar_->edtFilterMask->setFocus();
+    else
+        gridWidget_->setFocus();
+}
+
+void TMainForm::GlobalConfig() {
+    if (ShowMessageBox("Вы действительно хотите изменить глобальные настройки программы ?\r"
+                       "Это может привести к ее неработоспособности.",
+                       MsgBox::IconQuestion | MsgBox::YesNo | MsgBox::DefButton2) != MsgBox::IdYes)
+        return;
+    ShowMissingWindow("Глобальные настройки программы");
+}
+
+// The dialogs of orders, archive, settings, reports and help are separate
+// windows; until one is part of the program its command says so.
+void TMainForm::ShowMissingWindow(const char* what) {
+    ShowMessageBox(std::string("Окно \"") + what + "\" в этой версии программы недоступно.",
+                   MsgBox::IconInformation);
+}
+
+std::string TMainForm::ChooseOrderNumber() {
+    const std::vector<std::string> orders = OrderFiles::List(dm_.DataFile("orders"));
+    if (orders.empty()) {
+        ShowMessageBox("Неотправленных заказов нет.", MsgBox::IconInformation);
+        return {};
+    }
+    QStringList items;
+    for (const std::string& number : orders) items << QString::fromStdString(number);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Открыть заказ"),
+                                                 QStringLiteral("Заказ:"), items, 0, false, &ok);
+    return ok ? chosen.toStdString() : std::string();
+}
+
+void TMainForm::About() {
+    QMessageBox::about(this, QStringLiteral("О программе"),
+                       QStringLiteral("%1\nВерсия %2")
+                           .arg(QString::fromUtf8("Программа электронного заказа"),
+                                QString::fromStdString(ProgramVersion())));
+}

@@ -1,0 +1,172 @@
+// The price grid of the main window: its columns, cell colours, pictures,
+// title clicks and the keys the window handles before the grid.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+
+#include "common/IniFile.h"
+#include "store/DModule.h"
+#include "ui/grid/PlacementStorage.h"
+#include "ui/grid/SearchDBGrid.h"
+#include "ui/main/FilterBar.h"
+#include "ui/main/GridImages.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/PhotoViewer.h"
+#include "ui/main/PriceColumns.h"
+#include "ui/main/WindowPlacement.h"
+
+namespace {
+
+// Windows RGB numbers (0x00BBGGRR) and Qt colours.
+uint32_t ToWindowsColour(const QColor& colour) {
+    return static_cast<uint32_t>(colour.red()) | static_cast<uint32_t>(colour.green()) << 8 |
+           static_cast<uint32_t>(colour.blue()) << 16;
+}
+
+QColor FromWindowsColour(uint32_t value) {
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                  static_cast<int>(value >> 16 & 0xFF));
+}
+
+// The largest quantity the ORDER field holds (6 digits).
+constexpr int kMaxQuantity = 999999;
+
+}  // namespace
+
+void TMainForm::CreateGrid() {
+    grid_ = new TSearchDBGrid(this);
+    gridWidget_ = grid_;
+    grid_->setObjectName(QStringLiteral("Grid"));
+    grid_->SetRowSelect(true);
+    grid_->SetAlwaysShowSelection(true);
+    grid_->SetIndicator(true);
+    grid_->SetColumns(PriceGridColumns());
+    grid_->SetDataSource(&dm_.dsOrder);
+    grid_->SetInputColumnName("ORDER");
+    grid_->SetFindColumnName("NAME");
+    grid_->SetFindFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+    placement_ = std::make_unique<TPlacementStorage>(PlacementFile());
+    placement_->OnSave = [this](TIniFile& ini) { SaveWindowPlacement(ini, "TMainForm", *this); };
+    placement_->OnLoad = [this](TIniFile& ini) { LoadWindowPlacement(ini, "TMainForm", *this); };
+    grid_->SetIniStorage(placement_.get());
+
+    grid_->OnGetCellParams = [this](TSearchDBGrid&, TField*, TCellParams& params) {
+        const uint32_t highlightBack = ToWindowsColour(grid_->palette().color(QPalette::Highlight));
+        const TCellColours colours = CellColours(
+            {ToWindowsColour(params.textColor), ToWindowsColour(params.background)}, params.highlight,
+            highlightBack);
+        params.textColor = FromWindowsColour(colours.font);
+        params.background = FromWindowsColour(colours.back);
+    };
+    grid_->OnDrawColumnCell = [this](TSearchDBGrid&, QPainter& painter, const QRect& rect, int column,
+                                     TField* field, bool selected) {
+        DrawGridCell(painter, rect, column, field, selected);
+    };
+    grid_->OnKeyDown = [this](TSearchDBGrid&, QKeyEvent& event, bool&) { GridKey(event.key()); };
+    grid_->OnDblClick = [this](TSearchDBGrid&) { GridDoubleClicked(); };
+    grid_->OnTitleClick = [this](TSearchDBGrid& grid, int column) {
+        if (column >= 0 && column < static_cast<int>(grid.Columns().size()))
+            GridTitleClicked(grid.Columns()[static_cast<size_t>(column)].fieldName);
+    };
+    grid_->OnCanInput = [](TSearchDBGrid&, int value, bool& canInput) {
+        canInput = value <= kMaxQuantity;
+    };
+}
+
+void TMainForm::DrawGridCell(QPainter& painter, const QRect& rect, int column, TField* field,
+                             bool selected) {
+    if (!field || column < 0) return;
+    TDbfDataSet& order = dm_.hdsOrder;
+    const std::string& name = field->FieldName();
+    const QPalette& palette = grid_->palette();
+    if (name == "PRICE_FOR") {
+        const int mark = order.FieldByName("PRICE_FL").AsInteger();
+        if (mark != 1 && mark != 2) return;
+        painter.fillRect(rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        const qreal ratio = grid_->devicePixelRatioF();
+        painter.drawPixmap(rect.topLeft(), GridImage(mark - 1, ratio));
+        const QString text = QString::fromStdString(field->DisplayText());
+        const int textWidth = painter.fontMetrics().horizontalAdvance(text);
+        const int width = grid_->columnWidth(column);
+        if (width < textWidth + 18) {
+            // Widened once the painting is over.
+            QTimer::singleShot(0, grid_, [grid = grid_, column, wanted = textWidth + 18] {
+                if (grid->columnWidth(column) < wanted) grid->setColumnWidth(column, wanted);
+            });
+        }
+        painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(QRect(rect.left() + width - textWidth - 2, rect.top() + 2, textWidth,
+                               rect.height() - 2),
+                         Qt::AlignLeft | Qt::AlignTop, text);
+    } else if (name == "IMAGE") {
+        // The cell keeps the background the colours gave it.
+        const bool noPhoto = field->IsNull() || field->AsString().find_first_not_of(' ') == std::string::npos;
+        if (noPhoto) {
+            painter.fillRect(rect.adjusted(1, 1, -1, -1), painter.background());
+            painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                             QStringLiteral("Нет фото"));
+        } else {
+            const QPixmap picture = GridImage(2, grid_->devicePixelRatioF());
+            painter.fillRect(rect.adjusted(1, 1, -1, -1), painter.background());
+            painter.drawPixmap(rect.topLeft() + QPoint(2, 1), picture);
+        }
+    }
+}
+
+void TMainForm::GridKey(int key) {
+    if (key == Qt::Key_Escape) {
+        // The filter in force stays; only the bar shows "all" again.
+        filterBar_->edtFilterMask->clear();
+        if (filterBar_->cbFilter->currentIndex() != 0) filterBar_->cbFilter->setCurrentIndex(0);
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        GridDoubleClicked();
+    }
+}
+
+void TMainForm::GridTitleClicked(const std::string& fieldName) {
+    if (fieldName != "NAME" && fieldName != "COUNTRY") return;
+    if (!OrderOpen()) return;
+    dm_.hdsOrder.SetIndexName(fieldName);
+    grid_->SetFindColumnName(fieldName);
+}
+
+void TMainForm::GridDoubleClicked() {
+    // The picture viewer of the row's goods.
+    if (!dm_.hdsParams.FieldByName("GET_INFO").AsBoolean() || !OrderOpen() || dm_.hdsOrder.IsEmpty())
+        return;
+    ShowPhoto();
+}
+
+std::optional<TTypeColours> TMainForm::TypeColours(int type) {
+    const auto cached = typeColours_.find(type);
+    if (cached != typeColours_.end()) return cached->second;
+    std::optional<TTypeColours> colours;
+    TDbfDataSet& types = dm_.hdsTypes;
+    if (types.Active() && !types.IsEmpty() && types.SeekKey(std::to_string(type), false, false))
+        colours = TTypeColours{static_cast<uint32_t>(types.FieldByName("FONT_COLOR").AsInteger()),
+                               static_cast<uint32_t>(types.FieldByName("BACK_COLOR").AsInteger())};
+    typeColours_[type] = colours;
+    return colours;
+}
+
+TCellColours TMainForm::CellColours(TCellColours base, bool highlighted, uint32_t highlightBack) {
+    TDbfDataSet& order = dm_.hdsOrder;
+    if (!order.Active() || order.IsEmpty()) return base;
+    const bool isNew = order.FieldByName("NEW").AsBoolean();
+    std::optional<TTypeColours> type;
+    if (!isNew) type = TypeColours(order.FieldByName("TYPE").AsInteger());
+    return GridCellColours(base, isNew, type, highlighted, highlightBack);
+}
+
+void TMainForm::ShowPhoto() {
+    const std::string image = dm_.hdsOrder.FieldByName("IMAGE").AsString();
+    const auto first = image.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    const std::string name = image.substr(first, image.find_last_not_of(' ') - first + 1);
+    ShowPhotoViewer(this, dm_.DataFile("images", name),
+                    QString::fromStdString(dm_.hdsOrder.FieldByName("NAME").AsString()).trimmed());
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The status bar of the main window: six panels side by side with fixed
+// widths (0 hides a panel): price-list date, markup, deferral, retail markup,
+// order sum, ordered lines.
+
+#include <array>
+
+#include <QStatusBar>
+
+class QLabel;
+
+class TStatusPanels : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit TStatusPanels(QWidget* parent = nullptr);
+
+    static constexpr int kCount = 6;
+    void SetText(int panel, const QString& text);
+    QString Text(int panel) const;
+    void SetWidth(int panel, int width);
+    int Width(int panel) const;
+    QLabel* Panel(int panel) const;
+
+private:
+    std::array<QLabel*, kCount> panels_{};
+    std::array<int, kCount> widths_{};
+};
