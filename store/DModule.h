@@ -155,6 +155,12 @@ public:
     void SetOrderedLines(int count);
     // All three totals 0, their texts shown (closing an order).
     void ResetTotals();
+    // The current client's price of an order row read apart from the cursor
+    // (0 when the formula gives none for it, as the grid shows it).
+    double ClientPriceOf(const TExpTableAccess& row);
+    // While held, posts keep the totals without showing them; a batch of
+    // writes shows them once at its end (releasing shows them).
+    void HoldTotals(bool held);
 
     // ---- end of price list ----
 
@@ -364,6 +370,7 @@ private:
     std::string orderedLinesText_;
     std::string orderSumText_;
     bool totalsShown_ = false;
+    bool totalsHeld_ = false;
 
     // ---- end of price list state ----
 

@@ -73,6 +73,15 @@ double TDM::RowPrice(const TExpTableAccess* row) {
     return value.number;
 }
 
+double TDM::ClientPriceOf(const TExpTableAccess& row) {
+    if (!formulaAttached_) return 0;
+    try {
+        return RowPrice(&row);
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
 int32_t TDM::ClientDelay() const {
     if (!hdsClients.Active() || hdsClients.IsEmpty()) return 0;
     return hdsClients.FieldByName("DELAY").AsInteger();

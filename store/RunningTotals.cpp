@@ -31,6 +31,7 @@ std::string Money(double value) {
 }  // namespace
 
 void TDM::ShowTotals() {
+    if (totalsHeld_) return;
     std::string count = std::to_string(recordCount_) + " позиций";
     std::string lines = "Позиций: " + std::to_string(orderedLines_);
     std::string sum = "Сумма: " + Money(orderSum_) + " р.";
@@ -48,6 +49,11 @@ void TDM::ShowTotals() {
         orderSumText_ = std::move(sum);
         if (mainWindow_) mainWindow_->SetStatusPanelText(4, orderSumText_);
     }
+}
+
+void TDM::HoldTotals(bool held) {
+    totalsHeld_ = held;
+    if (!held) ShowTotals();
 }
 
 void TDM::SetOrderedLines(int count) {
