@@ -9,6 +9,7 @@
 #include "engine/base/Exception.h"
 #include "engine/data/DbfDataSet.h"
 #include "engine/text/FileNameCase.h"
+#include "store/DefaultTemplates.h"
 #include "store/DemoSupplier.h"
 #include "store/InstallTable.h"
 #include "store/LocalTables.h"
@@ -95,6 +96,20 @@ void FillFirstClient(TDbfDataSet& clients) {
     clients.Post();
 }
 
+// The report templates, each only where the folder has none of that name (a
+// supplier's own template stays).
+void WriteDefaultTemplates(const fs::path& dir) {
+    for (const TDefaultTemplate& entry : DefaultTemplates()) {
+        const fs::path target = ResolveFileName(dir / std::string(entry.name));
+        std::error_code ec;
+        if (fs::exists(target, ec)) continue;
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(entry.bytes.data(), static_cast<std::streamsize>(entry.bytes.size()));
+        out.close();
+        if (!out) RaiseOSError(errno ? errno : EIO, target.string());
+    }
+}
+
 }  // namespace
 
 bool ParseServerAddress(const std::string& url, TServerAddress& address) {
@@ -176,6 +191,7 @@ TInstallationReport MakeInstallation(const fs::path& dir, const TInstallationOpt
         types.Finish();
     }
     report.tables = 6;
+    WriteDefaultTemplates(dir);
     if (options.demo) {
         const TDemoReport demo = MakeDemoPriceList(dir, options);
         report.tables += demo.tables;
