@@ -285,7 +285,8 @@ void TExchangeProtocol::PutFile(const std::string& dir, const std::filesystem::p
                         ServerText(o.statusText) + "(" + std::to_string(o.status) + ")" + "\r" +
                         ServerText(reply));
     }
+    // The server has the file whole: the caller must learn that, so a Cancel
+    // pressed meanwhile waits for the caller's next check.
     lastPercent_ = -1;
     Progress(0, 1);
-    CancelCheck();
 }

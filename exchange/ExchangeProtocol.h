@@ -66,6 +66,8 @@ public:
 
     std::vector<std::string> GetFolderList(const std::string& dir);
 
+    // Returns once the server has confirmed the whole file; a Cancel pressed
+    // after that is left to the caller's next check (the upload counts).
     void PutFile(const std::string& dir, const std::filesystem::path& localPath,
                  const std::string& remoteName);
 

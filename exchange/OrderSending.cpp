@@ -24,14 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files of a folder (no folders), in the order the file system lists
+// The files of a folder, in the order the file system lists
 // them; with an extension, only the files that end with it (any case).
 std::vector<fs::path> FilesOf(const fs::path& folder, std::string_view extension = {}) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // Plain files only (a link to one counts): no folders, pipes or devices.
         std::error_code typeError;
-        if (it->is_directory(typeError)) continue;
+        if (!it->is_regular_file(typeError)) continue;
         if (!extension.empty() &&
             AnsiUpper(it->path().extension().string()) != AnsiUpper(extension))
             continue;
@@ -52,7 +53,8 @@ std::string LowerName(const std::string& name) {
 }
 
 bool ClientExists(TDM& dm, int32_t id) {
-    return id > 0 && !dm.hdsClients.Lookup("ID", {TFieldValue(static_cast<int64_t>(id))}, "ID").empty();
+    return id > 0 &&
+           !dm.hdsClients.Lookup("ID", {TFieldValue(static_cast<int64_t>(id))}, "ID").empty();
 }
 
 // Puts the current client and the price-list selection back after the
@@ -106,13 +108,13 @@ void PrepareOrders(TDM& dm, TSessionServices& session) {
     {
         TControlsDisabled suspended(dm.hdsOrder);
         for (const std::string& number : OrderFiles::List(orders)) {
+            session.CheckCancel();
             if (SentNotePending(orders, number)) continue;
             // An order of a client that is gone stays for the user to move.
-            const int client =
-                OrderFiles::ReadClientId(OrderFiles::PartOf(orders, number, ".ini"));
+            const int client = OrderFiles::ReadClientId(OrderFiles::PartOf(orders, number, ".ini"));
             if (!ClientExists(dm, client)) {
-                session.AddResultLine(FormatMessage("Заказ %s не отправлен, т.к. клиент не найден",
-                                                    number.c_str()));
+                session.AddResultLine(
+                    FormatMessage("Заказ %s не отправлен, т.к. клиент не найден", number.c_str()));
                 continue;
             }
             dm.OpenOrder(number, 1);
@@ -146,6 +148,9 @@ void SendOrders(TDM& dm, TExchangeProtocol& protocol, TSessionServices& session)
     const fs::path tmp = dm.DataFile("tmp");
     FinishSentOrders(dm);
     for (const fs::path& table : FilesOf(tmp, ".dbf")) {
+        // Between packages only: once both files are accepted, the order is
+        // finished before anything else can stop it.
+        session.CheckCancel();
         const std::string name = LowerName(table.stem().string());
         const fs::path settings = tmp / (name + ".ini");
         const int client = TIniFile(settings).ReadInteger("Options", "ClientId", 0);
@@ -178,6 +183,7 @@ void SendUserFiles(TDM& dm, TExchangeProtocol& protocol, TSessionServices& sessi
     session.ShowStatus("Отправка пользовательских файлов");
     bool header = false;
     for (const fs::path& file : files) {
+        session.CheckCancel();
         const std::string name = file.filename().string();
         session.ShowStatus("Отправка файла " + name);
         protocol.PutFile("out", file, name);

@@ -7,18 +7,24 @@
 // the user's files of the out folder are uploaded and removed.
 //
 // An order is never lost: until its package is on the server whole, its files
-// stay in the orders folder and its archive entry stays unsent.
+// stay in the orders folder and its archive entry stays unsent; how a sent
+// order is finished, also after a crash, is in SentOrderNote.h.
 
 class TDM;
 class TExchangeProtocol;
 class TSessionServices;
 
-// Builds the packages. Raises Exception("Не найдено ни одного непустого
-// заказа") when no order has a total above 0; EAbort when the user declines
-// the minimum-sum question.
+// Builds the packages (the tmp folder emptied first, the entries of orders
+// never sent purged). An order without an ordered line is deleted; an order
+// whose client is gone stays, with a result line. Raises Exception("Не
+// найдено ни одного непустого заказа") when no package was built; EAbort when
+// the user declines the minimum-sum question. The current client and the
+// price-list selection are as before, also after a failure.
 void PrepareOrders(TDM& dm, TSessionServices& session);
 
-// Uploads every package of the tmp folder whose client exists.
+// Uploads every package of the tmp folder whose client exists, each order
+// finished once both of its files were confirmed; a failed upload raises
+// with the orders before it sent and the rest untouched.
 void SendOrders(TDM& dm, TExchangeProtocol& protocol, TSessionServices& session);
 
 // Uploads and deletes the files of the out folder.

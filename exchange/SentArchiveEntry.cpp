@@ -2,6 +2,7 @@
 
 #include "common/DataSetHelpers.h"
 #include "engine/data/DbfDataSet.h"
+#include "engine/text/CodePages.h"
 #include "engine/text/TextCase.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
@@ -29,11 +30,16 @@ int32_t LatestUnsentEntry(TDM& dm, const std::string& number) {
     TField& id = view.FieldByName("ARCHIV_ID");
     TField& closed = view.FieldByName("CLOSED");
     TField& name = view.FieldByName("NUMBER");
+    // The field keeps as many characters as it is wide: a longer number is
+    // known by its beginning.
+    std::string wanted = Trim(number);
+    const std::string stored = Utf8ToCp1251(wanted);
+    if (name.Size() > 0 && stored.size() > static_cast<size_t>(name.Size()))
+        wanted = Trim(Cp1251ToUtf8(stored.substr(0, static_cast<size_t>(name.Size()))));
     // In ARCHIV_ID order the last match is the newest entry.
     int32_t latest = 0;
     for (view.First(); !view.Eof(); view.Next()) {
-        if (!closed.AsBoolean() && SameText(Trim(name.AsString()), Trim(number)))
-            latest = id.AsInteger();
+        if (!closed.AsBoolean() && SameText(Trim(name.AsString()), wanted)) latest = id.AsInteger();
     }
     return latest;
 }

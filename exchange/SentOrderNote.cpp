@@ -98,7 +98,6 @@ int FinishSentOrders(TDM& dm) {
         if (it->is_directory(typeError)) continue;
         if (SameText(it->path().extension().string(), kNote)) notes.push_back(it->path());
     }
-    for (const fs::path& note : notes)
-        Finish(dm, folder, note.stem().string(), ReadNote(note));
+    for (const fs::path& note : notes) Finish(dm, folder, note.stem().string(), ReadNote(note));
     return static_cast<int>(notes.size());
 }

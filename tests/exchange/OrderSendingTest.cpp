@@ -11,13 +11,14 @@
 #include "common/FixedFormat.h"
 #include "common/MainWindowPort.h"
 #include "common/MessageBox.h"
-#include "engine/text/DbfNumber.h"
 #include "engine/text/CodePages.h"
+#include "engine/text/DbfNumber.h"
 #include "exchange/ExchangeProtocol.h"
 #include "exchange/OrderPackage.h"
 #include "exchange/OrderSending.h"
 #include "exchange/SentOrderNote.h"
 #include "store/OrderFiles.h"
+#include "tests/common/TestFolder.h"
 
 using namespace sending_test;
 namespace fs = std::filesystem;
@@ -33,7 +34,8 @@ protected:
     fs::path Orders() const { return f / "orders"; }
     fs::path Tmp() const { return f / "tmp"; }
     fs::path ServerFolder(const std::string& dir) const {
-        return exchange_test::ServerRoot(exchange_test::TServerKind::Plain) / "users" / "demo" / dir;
+        return exchange_test::ServerRoot(exchange_test::TServerKind::Plain) / "users" / "demo" /
+               dir;
     }
     TExchangeProtocol Protocol() {
         return TExchangeProtocol(exchange_test::ServerSettings(exchange_test::TServerKind::Plain),
@@ -62,8 +64,7 @@ protected:
         dm.CloseCurrentOrder(false);
         return rows;
     }
-    static std::string Row(const std::string& id, int position, int order, double price,
-                           int type) {
+    static std::string Row(const std::string& id, int position, int order, double price, int type) {
         return std::string(TrimBlanks(id)) + "|" + std::to_string(position) + "|" +
                std::to_string(order) + "|" + FixedFormat::FloatToFixed(price, 2) + "|" +
                std::to_string(type);
@@ -120,7 +121,8 @@ TEST_F(OrderSending, PackageHoldsTheOrderedLinesAndTheOrdersSettings) {
     // POSITION is the line's record number in the order table.
     std::vector<std::string> positions;
     for (const std::string& row : PackageRows(table, false))
-        positions.push_back(row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1));
+        positions.push_back(
+            row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1));
     std::sort(positions.begin(), positions.end());
     EXPECT_EQ(positions, (std::vector<std::string>{"3", "7"}));
 
@@ -142,7 +144,8 @@ TEST_F(OrderSending, PackageHoldsTheOrderedLinesAndTheOrdersSettings) {
     for (const char* key : {"PriceName", "PriceDate", "PriceComm"})
         EXPECT_EQ(ini.ReadString("Options", key), own.ReadString("Options", key)) << key;
     dm.hdsClients.Locate("ID", {TFieldValue(int64_t{1})});
-    EXPECT_EQ(ini.ReadString("Options", "ClientName"), dm.hdsClients.FieldByName("NAME").AsString());
+    EXPECT_EQ(ini.ReadString("Options", "ClientName"),
+              dm.hdsClients.FieldByName("NAME").AsString());
     EXPECT_EQ(ini.ReadString("Options", "OfficeId"),
               std::to_string(dm.hdsClients.FieldByName("OFFICE_ID").AsInteger()));
     EXPECT_EQ(ini.ReadString("Options", "Forcount"),
@@ -178,7 +181,8 @@ TEST_F(OrderSending, EmptyOrdersGoAndNoneLeftIsAnError) {
     dm.OpenOrder(empty, 0);
     SetQuantity(dm, 3, 0);
     dm.CloseCurrentOrder(false);
-    EXPECT_EQ(ErrorOf([&] { PrepareOrders(dm, session); }), "Не найдено ни одного непустого заказа");
+    EXPECT_EQ(ErrorOf([&] { PrepareOrders(dm, session); }),
+              "Не найдено ни одного непустого заказа");
     EXPECT_FALSE(fs::exists(Orders() / (empty + ".dbf")));
     EXPECT_TRUE(Headers(f.Folder()).empty());
 
@@ -202,6 +206,20 @@ TEST_F(OrderSending, OrderWithLinesIsPreparedEvenAtPriceZero) {
     EXPECT_TRUE(OrderFilesPresent(f, name));
     EXPECT_EQ(PackageRows(Tmp() / (name + ".dbf"), false).size(), 1u);
     EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadString("Options", "Sum"), "0");
+}
+
+// A Russian desktop's decimal comma reaches neither the settings nor the table.
+TEST_F(OrderSending, FiguresIgnoreACommaLocale) {
+    TCommaLocale locale;
+    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    SetClientField(dm, 1, "PRICE_EXPR", "12.25");
+    dm.ClientChanged();
+    const std::string name = MakeOrder(dm, {{3, 2}}, "comma-1");
+    PrepareOrders(dm, session);
+    EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadString("Options", "Sum"), "24.5");
+    const std::string row = PackageRows(Tmp() / (name + ".dbf"), false).at(0);
+    EXPECT_NE(row.find("|2|12.25|"), std::string::npos) << row;
+    EXPECT_NE(ReadFileBytes(Tmp() / (name + ".dbf")).find("12.25"), std::string::npos);
 }
 
 TEST_F(OrderSending, MinimumSumIsAskedOnce) {
@@ -249,7 +267,8 @@ TEST_F(OrderSending, PreparingAgainReplacesTheUnsentEntries) {
     EXPECT_TRUE(headers[0].closed);
     EXPECT_EQ(headers[1].number, name);
     EXPECT_FALSE(headers[1].closed);
-    EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadInteger("Options", "ArchivId", 0), headers[1].id);
+    EXPECT_EQ(TIniFile(Tmp() / (name + ".ini")).ReadInteger("Options", "ArchivId", 0),
+              headers[1].id);
 }
 
 TEST_F(OrderSending, PreparationPutsTheClientAndPriceListBack) {
@@ -317,6 +336,19 @@ TEST_F(OrderSending, SentOrderIsOnTheServerMarkedAndGone) {
     EXPECT_TRUE(session.results.empty());
 }
 
+TEST_F(OrderSending, PackageOfAnOrderThatWentIsNotSent) {
+    const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("went"));
+    PrepareOrders(dm, session);
+    dm.DropOrder(name);
+    session = {};
+    auto protocol = Protocol();
+    SendOrders(dm, protocol, session);
+    EXPECT_TRUE(session.results.empty());
+    EXPECT_FALSE(fs::exists(ServerFolder("orders") / (name + ".dbf")));
+    EXPECT_FALSE(fs::exists(Tmp() / (name + ".dbf")));
+    EXPECT_FALSE(Headers(f.Folder()).at(0).closed);
+}
+
 TEST_F(OrderSending, OnlyTheLaterOfTwoUnsentEntriesIsMarked) {
     const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("two"));
     PrepareOrders(dm, session);
@@ -341,7 +373,7 @@ TEST_F(OrderSending, UserFilesGoAndLeaveTheOutFolder) {
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i) {
         names.push_back(UniqueName("user") + ".txt");
-        WriteFileBytes(f / "out" / names.back(), "file " + std::to_string(i));
+        WriteFileBytes(f / "out" / names.back(), "file " + names.back());
     }
     fs::permissions(f / "out" / names[1], fs::perms::owner_read);
     SendUserFiles(dm, protocol, session);
@@ -349,9 +381,10 @@ TEST_F(OrderSending, UserFilesGoAndLeaveTheOutFolder) {
     EXPECT_EQ(session.results[0], "Отправлены пользовательские файлы:");
     std::vector<std::string> listed(session.results.begin() + 1, session.results.end());
     std::sort(listed.begin(), listed.end());
+    std::sort(names.begin(), names.end());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(listed[i], "    " + names[i]);
-        EXPECT_EQ(ReadFileBytes(ServerFolder("out") / names[i]), "file " + std::to_string(i));
+        EXPECT_EQ(ReadFileBytes(ServerFolder("out") / names[i]), "file " + names[i]);
     }
     EXPECT_TRUE(fs::is_empty(f / "out"));
     EXPECT_EQ(session.statuses.at(0), "Отправка пользовательских файлов");
@@ -380,4 +413,51 @@ TEST_F(OrderSending, SentNoteIsFinishedAfterACrash) {
     EXPECT_EQ(headers[1].number, other);
     EXPECT_FALSE(headers[1].closed);
     EXPECT_EQ(FinishSentOrders(dm), 0);
+}
+
+TEST_F(OrderSending, LongNumberIsStillMarked) {
+    // The archive keeps 16 characters of a number.
+    const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("long-order-number-"));
+    ASSERT_GT(name.size(), 16u);
+    PrepareOrders(dm, session);
+    auto protocol = Protocol();
+    SendOrders(dm, protocol, session);
+    const std::vector<THeader> headers = Headers(f.Folder());
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].number, name.substr(0, 16));
+    EXPECT_TRUE(headers[0].closed);
+    EXPECT_TRUE(OrdersFolderEntries(f).empty());
+}
+
+// Cancel pressed the moment the server has confirmed the second file: the
+// order counts as sent and is finished; the cancel is noticed afterwards.
+TEST_F(OrderSending, CancelAfterTheLastConfirmedUploadKeepsTheSending) {
+    const std::string name = MakeOrder(dm, {{3, 2}}, UniqueName("cancel"));
+    PrepareOrders(dm, session);
+    struct TCancellingPort : TProgressPort {
+        bool cancel = false;
+        int completed = 0;
+        void SetProgress(int percent) override {
+            if (percent == 100) ++completed;
+            if (percent == 0 && completed == 2) cancel = true;
+        }
+        void ShowStatus(const std::string&) override {}
+    } port;
+    struct TCancellingSession : TRecordingSession {
+        const bool* cancel = nullptr;
+        void CheckCancel() override {
+            if (*cancel) Abort();
+        }
+    } cancelling;
+    cancelling.cancel = &port.cancel;
+    TExchangeProtocol protocol(exchange_test::ServerSettings(exchange_test::TServerKind::Plain),
+                               port, [&] { return port.cancel; });
+    SendOrders(dm, protocol, cancelling);
+    EXPECT_TRUE(port.cancel);
+    EXPECT_EQ(cancelling.results, std::vector<std::string>{"Отправлен заказ " + name});
+    EXPECT_TRUE(OrdersFolderEntries(f).empty());
+    EXPECT_TRUE(Headers(f.Folder()).at(0).closed);
+    // The next step notices it.
+    WriteFileBytes(f / "out" / "later.txt", "later");
+    EXPECT_THROW(SendUserFiles(dm, protocol, cancelling), EAbort);
 }

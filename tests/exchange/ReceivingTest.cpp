@@ -131,4 +131,8 @@ TEST(ExchangeReceiving, DamagedArchiveFailsTheAttemptAndTheTablesReopen) {
     // The second attempt finds the archive unchanged but unpacks the first
     // attempt's entry again; the local table stays untouched.
     EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), "the local table");
+    // What the failed attempts gathered is still logged and shown.
+    EXPECT_TRUE(f.window.resultShown);
+    EXPECT_NE(f.Log().find("Результат обмена данными:\r\n   Получен прайс-лист price\r\n"),
+              std::string::npos);
 }

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,10 +77,15 @@ inline std::vector<std::string> PackageRows(const std::filesystem::path& table, 
     return rows;
 }
 
-// A name no other test process uses on the shared server.
+// A name no other test run is likely to use on the shared server: the prefix
+// and four random letters or digits (order numbers are at most 16 characters
+// in the archive).
 inline std::string UniqueName(const std::string& prefix) {
-    static std::atomic<int> counter{0};
-    return prefix + std::to_string(getpid() % 100000) + "-" + std::to_string(++counter);
+    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = prefix;
+    for (int i = 0; i < 4; ++i) name += digits[random() % 36];
+    return name;
 }
 
 // Renames the closed order's files (and side file) to another number.

@@ -322,3 +322,20 @@ TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {
     EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), "the local table");
     EXPECT_TRUE(f.DM().hdsFilters.Active());
 }
+
+TEST(ExchangeSession, IncompleteClientStopsBeforeAnything) {
+    TSessionFixture f("s18");
+    f.DM().hdsClients.Edit();
+    f.DM().hdsClients.FieldByName("NAME").SetAsString(" ");
+    f.DM().hdsClients.Post();
+    try {
+        f.Run(ExchangeAction::GetPrice);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  "Необходимо полностью заполнить информацию о клиентах:\r\nкод, наименование, "
+                  "адрес, телефоны");
+    }
+    EXPECT_FALSE(fs::exists(f.Folder() / "Exchange.log"));
+    EXPECT_TRUE(f.ServerRequests().empty());
+}

@@ -10,6 +10,7 @@ the "dir" value for kind 4. Every request is appended to LOGFILE as one JSON
 line: method, target, headers and the body length received.
 """
 import json
+import re
 import socket
 import sys
 import threading
@@ -136,9 +137,40 @@ def kind_fetch(conn, file, pos):
         reply(conn, 200, rest)
 
 
+# An upload named "f-<fault>-<ext>-..." fails with that fault only for the
+# file with that extension (the order sending's table or settings file):
+# cut (the connection closes with half the body read), 500, short (a byte
+# count one less than received, as a full disk gives).
+UPLOAD_FAULT = re.compile(r"^f-(cut|500|short)-(dbf|ini)-")
+
+
+def upload_fault(file):
+    match = UPLOAD_FAULT.match(file.lower())
+    if match and file.lower().endswith("." + match.group(2)):
+        return match.group(1)
+    return None
+
+
+def cut_upload(conn, req):
+    length = int(req.headers.get("content-length", "0"))
+    while len(req.body) < length // 2:
+        chunk = conn.recv(min(65536, length // 2 - len(req.body)) or 1)
+        if not chunk:
+            break
+        req.body += chunk
+    # A reset instead of an orderly close: the client sees the line drop.
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+    conn.close()
+
+
 def kind_upload(conn, req, file):
     body = req.read_body()
-    if file == "ok":
+    fault = upload_fault(file)
+    if fault == "500":
+        reply(conn, 500, b"boom")
+    elif fault == "short":
+        reply(conn, 200, str(len(body) - 1).encode())
+    elif file == "ok":
         reply(conn, 200, b"OK")
     elif file == "short":
         reply(conn, 200, str(len(body) - 1).encode())
@@ -169,7 +201,9 @@ def serve(conn, log_path, lock):
             req = Request(conn)
             q = req.query
             kind = q.get("sect", "")
-            if kind == "3":
+            if kind == "3" and upload_fault(q.get("file", "")) == "cut":
+                cut_upload(conn, req)
+            elif kind == "3":
                 req.read_body()
             # Logged before the reply, so the client sees the line once it has its answer.
             with lock, open(log_path, "a", encoding="utf-8") as log:

@@ -31,7 +31,7 @@ expect_text() {
 
 # Settings the program imports from a params.inf in the data folder at start.
 settings() {
-  printf '%s\r\n' "HTTP_NAME=demo" "HTTP_PASS=$1" "CONN_COUNT=1" "CONN_PAUSE=0" "AUTO_ORDER=False" \
+  printf '%s\r\n' "HTTP_NAME=demo" "HTTP_PASS=$1" "CONN_COUNT=1" "CONN_PAUSE=0" "AUTO_ORDER=False" "${@:2}" \
     | iconv -f UTF-8 -t WINDOWS-1251 >"$work/data/params.inf"
 }
 
@@ -73,6 +73,18 @@ expect_exit 1 "$exchange" --data-dir "$work/data" --receive
 expect_text err "Обмен информацией должен проводиться монопольно"
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
+
+# Ctrl-C during the wait between attempts is the Cancel button.
+settings demo "HTTP_PORT=1" "CONN_COUNT=3" "CONN_PAUSE=30"
+"$exchange" --data-dir "$work/data" --receive >"$work/out" 2>"$work/err" &
+runner=$!
+for _ in $(seq 1 100); do grep -q "Повторная попытка" "$work/err" && break; sleep 0.1; done
+kill -INT "$runner"
+wait "$runner"
+code=$?
+if [ "$code" != 1 ]; then echo "FAIL: interrupted exchange exited $code, expected 1"; failures=$((failures + 1)); fi
+iconv -f WINDOWS-1251 -t UTF-8 "$work/data/Exchange.log" >"$work/log"
+expect_text log "Пользователь отменил операцию"
 
 [ "$failures" -eq 0 ] && echo "mirvak-exchange: all checks passed"
 exit "$failures"
