@@ -168,15 +168,18 @@ TEST_F(SendingFaults, FailedUploadKeepsTheOrder) {
         {"short-dbf", "Не удалось отправить файл:"},
         {"short-ini", "Не удалось отправить файл:"},
     };
+    // Sound orders sent before a faulty one, over all cases.
+    int sentBeforeAFault = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fault);
         TDM& dm = f.Create();
         session = {};
-        // A sound order beside the faulty one: which goes first is the
-        // file system's listing order.
+        // Sound orders beside the faulty one: which go first is the file
+        // system's listing order.
         const std::vector<TMadeOrder> orders{
             Make(dm, UniqueName("ok"), {{3, 2}}),
-            Make(dm, UniqueName(std::string("f-") + c.fault + "-"), {{3, 1}, {7, 5}})};
+            Make(dm, UniqueName(std::string("f-") + c.fault + "-"), {{3, 1}, {7, 5}}),
+            Make(dm, UniqueName("ok"), {{7, 10}})};
         PrepareOrders(dm, session);
         exchange_test::TFaultServer server;
         TExchangeProtocol protocol(server.Settings(), f.Port(), [] { return false; });
@@ -189,9 +192,16 @@ TEST_F(SendingFaults, FailedUploadKeepsTheOrder) {
             return accepted.count(order.name + ".dbf") &&
                    accepted.count(Lower(order.name) + ".ini");
         });
-        // The faulty order is not reported as sent.
-        for (const std::string& line : session.results)
-            EXPECT_EQ(line.find(orders[1].name), std::string::npos) << line;
+        // Exactly the orders that went are reported; the faulty one stays.
+        std::vector<std::string> gone;
+        for (const TMadeOrder& order : orders)
+            if (!fs::exists(Orders() / (order.name + ".dbf")))
+                gone.push_back("Отправлен заказ " + order.name);
+        std::sort(gone.begin(), gone.end());
+        std::vector<std::string> reported = session.results;
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(reported, gone);
+        sentBeforeAFault += static_cast<int>(gone.size());
         EXPECT_TRUE(OrderFilesPresent(f, orders[1].name));
         // The next attempt (another server here) sends what is left.
         auto reference = Reference();
@@ -203,6 +213,8 @@ TEST_F(SendingFaults, FailedUploadKeepsTheOrder) {
         EXPECT_TRUE(WholeOn(ServerOrders(), orders[1]));
         f.Destroy();
     }
+    // Some case had an order sent before its fault (one in three is first).
+    EXPECT_GT(sentBeforeAFault, 0);
 }
 
 TEST_F(SendingFaults, KilledSendingLosesNothing) {
@@ -210,9 +222,14 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
     if (const char* text = std::getenv("MIRVAK_SEND_KILL_ROUNDS")) rounds = std::atoi(text);
     std::mt19937 random(std::random_device{}());
     using TClock = std::chrono::steady_clock;
-    // How long preparing and sending take, measured by a round without a kill.
+    // How long preparing and sending take: measured by a round without a
+    // kill, then shortened when a child finished before its kill and
+    // lengthened a little after each kill, so that most kills land inside.
     double prepareSeconds = 0, sendSeconds = 0;
-    int killedWhileSending = 0, killed = 0;
+    // Where the kills landed: before the preparation, in it, in the sending.
+    int killed = 0, killedStarting = 0, killedPreparing = 0, killedSending = 0;
+    // How many of the three orders had left the orders folder at a kill.
+    int goneAtKill[4] = {0, 0, 0, 0};
 
     for (int round = 0; round <= rounds; ++round) {
         SCOPED_TRACE(round);
@@ -246,8 +263,14 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
             _exit(code);
         }
         close(pipeFds[1]);
-        char mark = 0;
-        const auto next = [&] { return read(pipeFds[0], &mark, 1) == 1 ? mark : '\0'; };
+        // The marks the child wrote so far.
+        std::string marks;
+        const auto next = [&] {
+            char mark = 0;
+            if (read(pipeFds[0], &mark, 1) != 1) return '\0';
+            marks += mark;
+            return mark;
+        };
         if (round == 0) {
             // The measuring round.
             ASSERT_EQ(next(), 'p');
@@ -263,19 +286,27 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
         } else {
             // Most kills aim at the sending, some at the preparation.
             const bool aimAtSending = random() % 4 != 0;
-            const double span = aimAtSending ? sendSeconds : prepareSeconds;
-            char wanted = aimAtSending ? 's' : 'p';
-            char got = 0;
-            while ((got = next()) != '\0' && got != wanted && got != 'e') {
+            double& span = aimAtSending ? sendSeconds : prepareSeconds;
+            const char wanted = aimAtSending ? 's' : 'p';
+            for (char got = next(); got != '\0' && got != wanted && got != 'e'; got = next()) {
             }
-            std::uniform_real_distribution<double> delay(0, span * 1.1);
+            std::uniform_real_distribution<double> delay(0, span);
             std::this_thread::sleep_for(std::chrono::duration<double>(delay(random)));
             kill(child, SIGKILL);
             int status = 0;
             waitpid(child, &status, 0);
-            if (WIFSIGNALED(status)) {
+            while (next() != '\0') {
+            }
+            if (WIFSIGNALED(status) && marks.find('e') == std::string::npos) {
                 ++killed;
-                killedWhileSending += aimAtSending ? 1 : 0;
+                killedStarting += marks.empty() ? 1 : 0;
+                killedPreparing += marks == "p" ? 1 : 0;
+                killedSending += marks == "ps" ? 1 : 0;
+                span *= 1.05;
+            } else {
+                // Finished (perhaps killed on its way out).
+                ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0);
+                span *= 0.7;
             }
         }
         close(pipeFds[0]);
@@ -283,11 +314,14 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
         TDM& dm = f.Create();
         // Before anything is finished nothing is lost: an order is in the
         // folder, or on the server whole.
+        int gone = 0;
         for (const TMadeOrder& order : orders) {
             if (!fs::exists(Orders() / (order.name + ".dbf"))) {
+                ++gone;
                 EXPECT_TRUE(WholeOn(ServerOrders(), order)) << order.name;
             }
         }
+        if (round > 0 && marks.find('e') == std::string::npos) ++goneAtKill[gone];
         // What the next session does first.
         FinishSentOrders(dm);
         ExpectSound(orders, [](const TMadeOrder& order) { return WholeOn(ServerOrders(), order); });
@@ -296,7 +330,30 @@ TEST_F(SendingFaults, KilledSendingLosesNothing) {
         if (HasFailure()) break;
     }
     RecordProperty("killed", killed);
-    RecordProperty("killedWhileSending", killedWhileSending);
-    std::printf("kill rounds: %d killed (%d aimed at the sending); prepare %.3f s, send %.3f s\n",
-                killed, killedWhileSending, prepareSeconds, sendSeconds);
+    RecordProperty("killedSending", killedSending);
+    std::printf(
+        "kill rounds: %d of %d killed: %d starting, %d preparing, %d sending; orders gone at the "
+        "kill: 0: %d, 1: %d, 2: %d, 3: %d\n",
+        killed, rounds, killedStarting, killedPreparing, killedSending, goneAtKill[0],
+        goneAtKill[1], goneAtKill[2], goneAtKill[3]);
+}
+
+TEST_F(SendingFaults, FailedUserFileStaysInTheOutFolder) {
+    TDM& dm = f.Create();
+    const std::string sound = UniqueName("user") + ".txt";
+    WriteFileBytes(f / "out" / sound, "sound");
+    // The fault server answers an upload named "err500" with a server error.
+    WriteFileBytes(f / "out" / "err500", "faulty");
+    exchange_test::TFaultServer server;
+    TExchangeProtocol protocol(server.Settings(), f.Port(), [] { return false; });
+    const std::string error = ErrorOf([&] { SendUserFiles(dm, protocol, session); });
+    EXPECT_EQ(error.rfind("Не удалось отправить файл:", 0), 0u) << error;
+    EXPECT_TRUE(fs::exists(f / "out" / "err500"));
+    // The sound file went only when it came first, and then it is listed.
+    if (fs::exists(f / "out" / sound)) {
+        EXPECT_TRUE(session.results.empty());
+    } else {
+        EXPECT_EQ(session.results,
+                  (std::vector<std::string>{"Отправлены пользовательские файлы:", "    " + sound}));
+    }
 }
