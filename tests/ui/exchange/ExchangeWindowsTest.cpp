@@ -234,8 +234,13 @@ TEST(ExchangeWindow, CancelOnAStalledDownloadEndsWithinASecondAndKeepsTheOrders)
     qint64 stalledFor = 0;
     QElapsedTimer stalled;
     TExchangeWatch watch;
+    // The longest time the window went without its events while the line hung.
+    qint64 lastPump = -1, longestGap = 0;
     watch.onShown = [&](TExchangeForm& form) {
         if (cancelledAt >= 0 || !server.Stalled()) return;
+        const qint64 now = clock.elapsed();
+        if (lastPump >= 0) longestGap = std::max(longestGap, now - lastPump);
+        lastPump = now;
         // Let the line hang for a moment: the window keeps answering meanwhile.
         if (!stalled.isValid()) stalled.start();
         if (stalled.elapsed() < 700) return;
@@ -250,10 +255,12 @@ TEST(ExchangeWindow, CancelOnAStalledDownloadEndsWithinASecondAndKeepsTheOrders)
     const qint64 endedAt = clock.elapsed();
     ASSERT_GE(cancelledAt, 0) << "the download never stalled";
     const qint64 latency = endedAt - cancelledAt;
-    std::printf("cancel on a stalled line: the window kept answering for %lld ms, the exchange "
-                "ended %lld ms after Cancel\n",
-                static_cast<long long>(stalledFor), static_cast<long long>(latency));
-    EXPECT_LT(latency, 1000);
+    std::printf("cancel on a stalled line: the window answered for %lld ms with gaps of at most "
+                "%lld ms, the exchange ended %lld ms after Cancel\n",
+                static_cast<long long>(stalledFor), static_cast<long long>(longestGap),
+                static_cast<long long>(latency));
+    // A click waits at most one gap before the run sees it.
+    EXPECT_LT(longestGap + latency, 1000);
     // One attempt only: Cancel is no failure to retry, and no error box.
     EXPECT_TRUE(watch.captions.count("Обмен данными (попытка 1)"));
     EXPECT_FALSE(watch.captions.count("Обмен данными (попытка 2)"));
