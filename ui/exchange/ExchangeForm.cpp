@@ -75,13 +75,15 @@ TExchangeForm::TExchangeForm(QWidget* parent) : QDialog(parent) {
 
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName(QStringLiteral("Memo"));
+    // Read-only and out of the focus chain; not disabled, so that the text
+    // stays readable and can be selected and copied.
     Memo->setReadOnly(true);
-    Memo->setEnabled(false);
-    Memo->setGeometry(8, 84, 385, 104);
+    Memo->setFocusPolicy(Qt::NoFocus);
+    Memo->setGeometry(8, 84, 385, 82);
 
     lblRetry = new QLabel(this);
     lblRetry->setObjectName(QStringLiteral("lblRetry"));
-    lblRetry->setGeometry(8, 200, 220, 20);
+    lblRetry->setGeometry(8, 170, 385, 20);
     lblRetry->setText(QStringLiteral("Повторная попытка через %d секунд"));
     lblRetry->hide();
 

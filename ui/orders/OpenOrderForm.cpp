@@ -1,5 +1,7 @@
 #include "ui/orders/OpenOrderForm.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -162,6 +164,23 @@ void TOpenOrderForm::FillList() {
         item->setTextAlignment(colSum, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(colPositions, Qt::AlignRight | Qt::AlignVCenter);
         if (!remembered && SameText(number, dm_.CurrentOrder())) remembered = item;
+    }
+    // The widths given are the least; a wider screen font widens a column
+    // to its texts.
+    const int widths[] = {100, 100, 200, 150, 90, 60};
+    for (int column = 0; column < 6; ++column) {
+        ListView->resizeColumnToContents(column);
+        ListView->setColumnWidth(column, std::max(widths[column], ListView->columnWidth(column)));
+    }
+    // What the list cannot show comes off the client and price-list columns.
+    // (The dialog's size is fixed; the list spans it inside the margins.)
+    const QMargins margins = layout()->contentsMargins();
+    int excess = -(width() - margins.left() - margins.right() - 2 * ListView->frameWidth());
+    for (int column = 0; column < 6; ++column) excess += ListView->columnWidth(column);
+    for (int column : {colClient, colPriceList}) {
+        const int cut = std::clamp(excess, 0, ListView->columnWidth(column) - 100);
+        ListView->setColumnWidth(column, ListView->columnWidth(column) - cut);
+        excess -= cut;
     }
     QTreeWidgetItem* chosen =
         remembered ? remembered : ListView->topLevelItemCount() > 0 ? ListView->topLevelItem(0) : nullptr;
