@@ -90,6 +90,20 @@ TEST_F(OrderDialogs, ListsTheUnsentOrdersWithClientSumAndLines) {
     EXPECT_FALSE(again.btnCopy->isVisibleTo(&again));
 }
 
+TEST_F(OrderDialogs, AnOrderWhoseClientIsGoneStillLists) {
+    const std::string number = MakeOrder(dm, {{2, 1}, {3, 1}});
+    OrderFiles::WriteClientId(dm.OrderSettingsFile(number), 99);
+    TOpenOrderForm form(dm, TOpenOrderMode::Open);
+    ASSERT_EQ(form.ListView->topLevelItemCount(), 1);
+    const QTreeWidgetItem* item = form.ListView->topLevelItem(0);
+    EXPECT_EQ(item->text(TOpenOrderForm::colNumber).toStdString(), number);
+    EXPECT_EQ(item->text(TOpenOrderForm::colClient), "");
+    EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), 0);
+    // Read with the supplier's common key, it still shows its lines.
+    EXPECT_EQ(item->text(TOpenOrderForm::colPositions), "2");
+    EXPECT_TRUE(dm.OrderExists(number));
+}
+
 TEST_F(OrderDialogs, OkReturnsTheSelectedOrderAndCancelNothing) {
     const std::string number = MakeOrder(dm, {{3, 1}});
     {
