@@ -272,3 +272,43 @@ TEST(ExchangeWindow, CancelOnAStalledDownloadEndsWithinASecondAndKeepsTheOrders)
     dm.OpenOrder(number, 1);
     EXPECT_EQ(dm.OrderedLinesTotal(), 2);
 }
+
+TEST(ExchangeWindow, RetryDuringTheWaitStartsTheNextAttemptAtOnce) {
+    // A port nobody listens on: every attempt fails at once.
+    int port = 0;
+    {
+        TStallingServer gone;
+        port = gone.Port();
+    }
+    TSessionFixture f("s29", DemoInstallation(30));
+    TDM& dm = f.DM();
+    f.SetParams({"HTTP_HOST=127.0.0.1", "HTTP_PORT=" + std::to_string(port), "CONN_COUNT=2",
+                 "CONN_PAUSE=30", "AUTO_ORDER=False"});
+    QElapsedTimer clock;
+    qint64 retriedAt = -1, secondAt = -1;
+    QString countdown, lastError;
+    TExchangeWatch watch;
+    watch.onShown = [&](TExchangeForm& form) {
+        if (retriedAt < 0 && form.btnRetry->isVisible()) {
+            countdown = form.lblRetry->text();
+            lastError = form.Memo->toPlainText();
+            retriedAt = clock.elapsed();
+            QTest::mouseClick(form.btnRetry, Qt::LeftButton);
+        }
+        if (secondAt < 0 && form.windowTitle() == "Обмен данными (попытка 2)") secondAt = clock.elapsed();
+    };
+    clock.start();
+    f.Port().Answer(MsgBox::IdCancel);  // the new order offered at the end
+    EXPECT_FALSE(RunExchangeWindow(dm, ExchangeAction::GetPrice, nullptr, &f.flags));
+    ASSERT_GE(retriedAt, 0);
+    EXPECT_TRUE(countdown.startsWith("Повторная попытка через ")) << countdown.toStdString();
+    EXPECT_FALSE(lastError.isEmpty());
+    ASSERT_GE(secondAt, 0);
+    EXPECT_LT(secondAt - retriedAt, 1000);
+    // The last attempt's error in the error box.
+    ASSERT_FALSE(f.Port().Boxes().empty());
+    bool errorShown = false;
+    for (const TScriptedPort::TBox& box : f.Port().Boxes())
+        if ((box.flags & 0x70) == MsgBox::IconError) errorShown = true;
+    EXPECT_TRUE(errorShown);
+}
