@@ -4,12 +4,18 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <chrono>
 #include <charconv>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 
 namespace {
+
+// The longest time between two ticks of a transfer, stalled or not.
+constexpr int kTickMs = 100;
+
+using TClock = std::chrono::steady_clock;
 
 // The extra request headers of one transfer, freed with it.
 struct THeaderList {
@@ -59,15 +65,34 @@ struct THttpConnection::TTransfer {
     const TTick* tick = nullptr;
     THttpOutcome outcome;
     std::exception_ptr failure;
+    TClock::time_point lastTick = TClock::now();
+
+    // Runs the tick; a failure it raises is kept and stops the transfer.
+    bool Tick() {
+        lastTick = TClock::now();
+        try {
+            if (tick && *tick) (*tick)();
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+        return true;
+    }
 };
 
 THttpConnection::THttpConnection(const TConnectionSettings& settings) : settings_(settings) {
     GlobalInit();
     curl_ = curl_easy_init();
-    if (!curl_) throw std::runtime_error("libcurl could not be initialised");
+    multi_ = curl_multi_init();
+    if (!curl_ || !multi_) {
+        if (multi_) curl_multi_cleanup(multi_);
+        if (curl_) curl_easy_cleanup(curl_);
+        throw std::runtime_error("libcurl could not be initialised");
+    }
 }
 
 THttpConnection::~THttpConnection() {
+    curl_multi_cleanup(multi_);
     curl_easy_cleanup(curl_);
 }
 
@@ -139,13 +164,7 @@ size_t THttpConnection::ReadCallback(char* data, size_t size, size_t count, void
 
 int THttpConnection::ProgressCallback(void* user, int64_t, int64_t, int64_t, int64_t) {
     auto& t = *static_cast<TTransfer*>(user);
-    try {
-        if (*t.tick) (*t.tick)();
-    } catch (...) {
-        t.failure = std::current_exception();
-        return 1;
-    }
-    return 0;
+    return t.Tick() ? 0 : 1;
 }
 
 THttpOutcome THttpConnection::Perform(TTransfer& transfer) {
@@ -186,7 +205,35 @@ THttpOutcome THttpConnection::Perform(TTransfer& transfer) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode code = curl_easy_perform(c);
+    // libcurl calls the progress function only about once a second while
+    // the line is silent; the wait below returns every tick interval, so a
+    // stalled transfer still ticks (the window repaints, Cancel is seen).
+    CURLcode code = CURLE_OK;
+    curl_multi_add_handle(multi_, c);
+    for (bool done = false; !done;) {
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == c) {
+                code = message->data.result;
+                done = true;
+            }
+        }
+        if (done || transfer.failure) break;
+        if (curl_multi_poll(multi_, nullptr, 0, kTickMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (TClock::now() - transfer.lastTick >= std::chrono::milliseconds(kTickMs) &&
+            !transfer.Tick())
+            break;
+    }
+    // Removing an unfinished transfer stops it and drops its connection.
+    curl_multi_remove_handle(multi_, c);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (transfer.failure) std::rethrow_exception(transfer.failure);
     THttpOutcome outcome = transfer.outcome;

@@ -19,6 +19,7 @@
 #include "exchange/ConnectionSettings.h"
 
 typedef void CURL;
+typedef void CURLM;
 
 struct THttpOutcome {
     // 0 when the transfer completed; otherwise the libcurl error code.
@@ -65,4 +66,8 @@ private:
 
     TConnectionSettings settings_;
     CURL* curl_ = nullptr;
+    // The transfers run through a multi handle, whose wait returns at least
+    // every tick interval even when the line is silent; its connection cache
+    // keeps the connection open between requests.
+    CURLM* multi_ = nullptr;
 };

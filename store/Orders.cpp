@@ -333,11 +333,17 @@ void TDM::CheckOrders() {
         } catch (const Exception&) {
             continue;
         }
+        // An order whose client is not there cannot be read with its key:
+        // it is left as it is rather than taken for damaged (the open-order
+        // dialog still lists it, and it can be deleted there).
+        std::string key;
         try {
-            PointAtTable(
-                hdsTable, table,
-                GetPriceKey(OrderFiles::ReadClientId(OrderFiles::PartOf(folder, number, ".ini"))),
-                ascii);
+            key = GetPriceKey(OrderFiles::ReadClientId(OrderFiles::PartOf(folder, number, ".ini")));
+        } catch (const Exception&) {
+            continue;
+        }
+        try {
+            PointAtTable(hdsTable, table, key, ascii);
             hdsTable.SetIndexFiles({number + ".cdx"});
             hdsTable.SetIndexName("Order");
         } catch (...) {
