@@ -1,22 +1,35 @@
 #include "ui/main/ExchangeCommand.h"
 
-#include "common/MessageBox.h"
-#include "store/DModule.h"
+#include <utility>
+
+#include "ui/exchange/ExchangeWindows.h"
 
 namespace {
 
-// This build has no exchange session yet: the commands say so and do nothing.
-void ShowExchangeMissing() {
-    ShowMessageBox("Сеанс связи в этой версии программы недоступен.", MsgBox::IconInformation);
+TExchangeRunner& Runner() {
+    static TExchangeRunner runner;
+    return runner;
 }
 
 }  // namespace
 
-void RunExchangeCommand(TDM&, int actions) {
-    if (actions == 0) return;
-    ShowExchangeMissing();
+TExchangeRunner SetExchangeRunner(TExchangeRunner runner) {
+    return std::exchange(Runner(), std::move(runner));
 }
 
-void RunChosenExchange(TDM&) {
-    ShowExchangeMissing();
+void RunExchangeCommand(TDM& dm, int actions, QWidget* parent) {
+    if (actions == 0) return;
+    if (Runner())
+        Runner()(dm, actions, parent);
+    else
+        RunExchangeWindow(dm, actions, parent);
+}
+
+void RunChosenExchange(TDM& dm, QWidget* parent) {
+    if (Runner()) {
+        const int actions = AskExchangeActions(dm, parent);
+        if (actions != 0) Runner()(dm, actions, parent);
+        return;
+    }
+    RunChosenExchangeWindow(dm, parent);
 }

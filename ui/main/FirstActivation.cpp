@@ -34,7 +34,7 @@ void TMainForm::FirstActivation() {
     dm_.CheckClients();
     dm_.CheckConnection();
     if (HasGetPriceSwitch(options_.arguments)) {
-        RunExchangeCommand(dm_, ExchangeActions::PriceLists);
+        RunExchangeCommand(dm_, ExchangeActions::PriceLists, this);
         return;
     }
     if (dm_.OfferUnsentOrders()) return;
@@ -44,7 +44,7 @@ void TMainForm::FirstActivation() {
             MsgBox::IdOk) {
         const bool info = dm_.hdsParams.FieldByName("GET_INFO").AsBoolean() &&
                           dm_.hdsParams.FieldByName("DEF_INFO").AsBoolean();
-        RunExchangeCommand(dm_, ExchangeActions::PriceLists | (info ? ExchangeActions::Descriptions : 0));
+        RunExchangeCommand(dm_, ExchangeActions::PriceLists | (info ? ExchangeActions::Descriptions : 0), this);
         return;
     }
     dm_.NewOrder(!dm_.hdsParams.FieldByName("AUTO_ORDER").AsBoolean());

@@ -1,12 +1,10 @@
 // The handlers of the main window's actions.
 #include <QAction>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QLineEdit>
 
 #include "common/MessageBox.h"
 #include "store/DModule.h"
-#include "store/OrderFiles.h"
 #include "ui/common/Guard.h"
 #include "ui/export/ExportTable.h"
 #include "ui/grid/SearchDBGrid.h"
@@ -15,6 +13,7 @@
 #include "ui/main/ExchangeCommand.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainForm.h"
+#include "ui/orders/OrderDialogs.h"
 #include "ui/report/PrintReport.h"
 #include "ui/viewers/AboutForm.h"
 #include "ui/viewers/HelpForm.h"
@@ -55,8 +54,8 @@ void TMainForm::ConnectActions() {
     const auto on = [this](std::string_view name, auto handler) {
         connect(Action(name), &QAction::triggered, this, [this, handler] { Run(handler); });
     };
-    on("actStartExchange", [this] { RunChosenExchange(dm_); });
-    on("actReceive", [this] { RunExchangeCommand(dm_, ReceiveActions(dm_)); });
+    on("actStartExchange", [this] { RunChosenExchange(dm_, this); });
+    on("actReceive", [this] { RunExchangeCommand(dm_, ReceiveActions(dm_), this); });
     on("actSend", [this] {
         int actions = 0;
         if (dm_.HasOrders()) actions |= ExchangeActions::Orders;
@@ -64,14 +63,14 @@ void TMainForm::ConnectActions() {
         if (actions == 0)
             ShowMessageBox("Нет данных для отправки.", "Отправка данных", MsgBox::IconInformation);
         else
-            RunExchangeCommand(dm_, actions);
+            RunExchangeCommand(dm_, actions, this);
     });
     on("actNewOrder", [this] { dm_.NewOrder(false); });
     on("actOpenOrder", [this] {
-        const std::string number = ChooseOrderNumber();
+        const std::string number = ChooseOrder(dm_, this);
         if (!number.empty()) dm_.OpenOrder(number, 0);
     });
-    on("actComments", [this] { ShowMissingWindow("Комментарий к заказу"); });
+    on("actComments", [this] { EditOrderComments(dm_, this); });
     on("actCloseOrder", [this] { dm_.CloseCurrentOrder(true); });
     on("actPrintOrder", [this] { PrintOrder(this, dm_); });
     on("actPrintPriceList", [this] { PrintPriceList(this, dm_); });
@@ -86,7 +85,7 @@ void TMainForm::ConnectActions() {
         filterBar_->cbClients->setFocus();
         filterBar_->cbClients->showPopup();
     });
-    on("actArchive", [this] { ShowMissingWindow("Архив заявок"); });
+    on("actArchive", [this] { ShowArchive(dm_, this, PlacementFile()); });
     on("actConfig", [this] { Action("actClientConfig")->trigger(); });
     on("actClientConfig", [this] { ShowMissingWindow("Настройка параметров клиента"); });
     on("actGlobalConfig", [this] { GlobalConfig(); });
@@ -119,20 +118,6 @@ void TMainForm::GlobalConfig() {
 void TMainForm::ShowMissingWindow(const char* what) {
     ShowMessageBox(std::string("Окно \"") + what + "\" в этой версии программы недоступно.",
                    MsgBox::IconInformation);
-}
-
-std::string TMainForm::ChooseOrderNumber() {
-    const std::vector<std::string> orders = OrderFiles::List(dm_.DataFile("orders"));
-    if (orders.empty()) {
-        ShowMessageBox("Неотправленных заказов нет.", MsgBox::IconInformation);
-        return {};
-    }
-    QStringList items;
-    for (const std::string& number : orders) items << QString::fromStdString(number);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Открыть заказ"),
-                                                 QStringLiteral("Заказ:"), items, 0, false, &ok);
-    return ok ? chosen.toStdString() : std::string();
 }
 
 // The grid's columns as an export sees them, hidden ones too.

@@ -24,6 +24,7 @@
 #include "ui/main/FilterBar.h"
 #include "ui/main/StatusPanels.h"
 #include "ui/main/WindowPlacement.h"
+#include "ui/orders/OrderDialogs.h"
 #include "ui/report/PrintReport.h"
 
 namespace {
@@ -99,7 +100,7 @@ TMainForm::TMainForm(TDM& dm, TOptions options, QWidget* parent)
     infoTimer_->setInterval(0);
     connect(infoTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { ShowInfoText(); }); });
     dm_.dsInfo.OnDataChange = [this](TDataSource&, TField*) { infoTimer_->start(); };
-    dm_.ChooseOrder = [this] { return ChooseOrderNumber(); };
+    dm_.ChooseOrder = [this] { return ChooseOrder(dm_, this); };
     RunGuarded([this] { FormCreate(); });
     UpdateActions();
 }
@@ -259,6 +260,16 @@ void TMainForm::ShowPriceList(const std::string& fileName) {
             return;
         }
     SelectPriceList(0);
+}
+
+int TMainForm::SelectedPriceList() const {
+    return filterBar_->cbPriceLists->currentIndex();
+}
+
+// The exchange started a program update: the window closes as soon as the
+// exchange has returned to the event loop.
+void TMainForm::CloseMainWindow() {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TMainForm::SelectPriceList(int index) {

@@ -65,14 +65,16 @@ public:
 
     // ---- Operations other parts call (TMainWindowPort and the window's own) ----
     void UpdateCaption() override;
-    void FillClients();
-    void UpdatePriceDate();
+    void FillClients() override;
+    void UpdatePriceDate() override;
     void SelectClient(int32_t id) override;
     void UpdateClientPanels() override;
     void UpdatePanelWidths() override;
     void FillPriceLists() override;
     void ShowPriceList(const std::string& fileName);
-    void SelectPriceList(int index);
+    int SelectedPriceList() const override;
+    void SelectPriceList(int index) override;
+    void CloseMainWindow() override;
     void ShowConnectionConfig() override;
     void PrintMessage(const std::filesystem::path& file) override;
     void SetRecordCountText(const std::string& text) override;
@@ -115,7 +117,6 @@ private:
     void CreateActions();
     void ConnectActions();
     void SetFilterFromAction(int number, bool focusMask);
-    std::string ChooseOrderNumber();
     void ShowMissingWindow(const char* what);
     void GlobalConfig();
     std::vector<TExportColumn> ExportColumns() const;

@@ -4,12 +4,14 @@
 // waits until the first activation has run.
 
 #include <memory>
+#include <vector>
 
 #include <QStringList>
 #include <QTest>
 
 #include "common/MessageBox.h"
 #include "tests/store/StoreTestSupport.h"
+#include "ui/main/ExchangeCommand.h"
 #include "ui/main/MainForm.h"
 
 // Types the text key by key (any letters, Cyrillic too).
@@ -20,8 +22,18 @@ inline void TypeText(QWidget* widget, const QString& text) {
 
 class TMainWindowFixture {
 public:
-    explicit TMainWindowFixture(int rows = 300) : store_(DemoInstallation(rows)) {}
-    ~TMainWindowFixture() { Close(); }
+    // The exchange commands record their action sets instead of running a
+    // session (the exchange windows have tests of their own).
+    explicit TMainWindowFixture(int rows = 300) : store_(DemoInstallation(rows)) {
+        previousRunner_ = SetExchangeRunner(
+            [this](TDM&, int actions, QWidget*) { exchanges_.push_back(actions); });
+    }
+    ~TMainWindowFixture() {
+        Close();
+        SetExchangeRunner(previousRunner_);
+    }
+    // The action sets of the exchanges the window started.
+    const std::vector<int>& Exchanges() const { return exchanges_; }
 
     TScriptedPort& Port() { return store_.Port(); }
     const std::filesystem::path& Folder() const { return store_.Folder(); }
@@ -58,4 +70,6 @@ public:
 private:
     TStoreFixture store_;
     std::unique_ptr<TMainForm> form_;
+    TExchangeRunner previousRunner_;
+    std::vector<int> exchanges_;
 };

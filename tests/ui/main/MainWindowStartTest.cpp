@@ -58,8 +58,9 @@ TEST(MainWindowStart, AgreeingToFetchStartsTheExchangeInsteadOfAnOrder) {
     ASSERT_TRUE(SetFileDateOf(f.DM().PriceFile(), Now() - 3));
     f.Port().Answer(MsgBox::IdOk);
     f.Open();
-    ASSERT_EQ(f.Port().Boxes().size(), 2u);
-    EXPECT_EQ(f.Port().Boxes()[1].flags & 0x70, MsgBox::IconInformation);  // the exchange's word
+    // The price lists only: the demo does not take descriptions by default.
+    EXPECT_EQ(f.Port().Boxes().size(), 1u);
+    EXPECT_EQ(f.Exchanges(), std::vector<int>{1});
     EXPECT_FALSE(f.DM().hdsOrder.Active());
 }
 
@@ -75,8 +76,8 @@ TEST(MainWindowStart, GetPriceSwitchSkipsTheOfferAndTheQuestion) {
     ASSERT_TRUE(f.DM().OrderExists(order));
     ASSERT_TRUE(SetFileDateOf(f.DM().PriceFile(), Now() - 1));
     f.Open({QStringLiteral("  gEtPrIcE ")});
-    ASSERT_EQ(f.Port().Boxes().size(), 1u) << f.Port().Boxes()[0].text;
-    EXPECT_EQ(f.Port().Boxes()[0].flags & 0x70, MsgBox::IconInformation);
+    EXPECT_TRUE(f.Port().Boxes().empty()) << f.Port().Boxes()[0].text;
+    EXPECT_EQ(f.Exchanges(), std::vector<int>{1});
     EXPECT_FALSE(f.DM().hdsOrder.Active());
 }
 
