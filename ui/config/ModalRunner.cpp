@@ -1,0 +1,23 @@
+#include "ui/config/ModalRunner.h"
+
+#include <utility>
+
+#include <QDialog>
+
+namespace {
+
+TModalRunner& Runner() {
+    static TModalRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+int RunModal(QDialog& dialog) {
+    if (Runner()) return Runner()(dialog);
+    return dialog.exec();
+}
+
+TModalRunner SetModalRunner(TModalRunner runner) {
+    return std::exchange(Runner(), std::move(runner));
+}
