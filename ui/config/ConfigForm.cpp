@@ -440,11 +440,31 @@ void TConfigForm::BrowserProperties() {
 
 // ---- OK and after ----
 
+void TConfigForm::ShowPendingEditor() {
+    QWidget* pending = nullptr;
+    for (TDBEdit* edit : findChildren<TDBEdit*>())
+        if (edit->Link().Modified()) pending = edit;
+    for (TDBSpinEdit* edit : findChildren<TDBSpinEdit*>())
+        if (edit->Link().Modified()) pending = edit;
+    if (pending == nullptr) return;
+    for (int page = 0; page < PageControl->count(); ++page) {
+        if (PageControl->widget(page)->isAncestorOf(pending)) {
+            PageControl->setCurrentIndex(page);
+            pending->setFocus();
+        }
+    }
+}
+
 void TConfigForm::CheckInput() {
     TDataSet& params = dm_.hdsParams;
     // Every edit hands its text to its field; what a field cannot hold is
-    // refused here with the edit's name.
-    params.UpdateRecord();
+    // refused here with the edit's name, its page shown.
+    try {
+        params.UpdateRecord();
+    } catch (...) {
+        ShowPendingEditor();
+        throw;
+    }
     if (Trimmed(params.FieldByName("HTTP_HOST").AsString()).empty()) {
         PageControl->setCurrentIndex(tshWebServer);
         dbeHost->setFocus();

@@ -96,6 +96,8 @@ private:
     void ApplyDefaultActions();
     void btnOkClick();
     void CheckInput();
+    // Shows the page of an editor whose text its field refused.
+    void ShowPendingEditor();
     // The selected entry becomes the component's entry; false without one.
     bool SelectEntry();
     void RasCreate();
