@@ -124,6 +124,8 @@ QWidget* TConfigForm::MakeClientsPage() {
                             {"DELAY", "Отсрочка", 53},
                             {"RET_FORCT", "Розн.нац.", 54}});
     dbgClients->SetDataSource(&dm_.dsClients);
+    // Room for the five columns side by side.
+    dbgClients->setMinimumWidth(410);
     dbgClients->OnDblClick = [this](TSearchDBGrid&) { EditClient(); };
 
     btnAddClient = new QPushButton("Добавить", page);

@@ -143,7 +143,7 @@ TEST_F(ConfigFormTest, NameLongerThanItsFieldIsCutWhileTyping) {
     form.btnOk->click();
     ASSERT_EQ(form.result(), QDialog::Accepted);
     form.Finish();
-    EXPECT_EQ(Stored("HTTP_NAME"), std::string(30 * 2, '\0').replace(0, 60, QString(30, QChar(u'ю')).toStdString()));
+    EXPECT_EQ(Stored("HTTP_NAME"), QString(30, QChar(u'ю')).toStdString());
 }
 
 TEST_F(ConfigFormTest, PasswordMasksKeepTheStoredPasswordsUnlessEdited) {
