@@ -88,13 +88,15 @@ TClientForm::TClientForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     // while the form is shown (an empty table starts a new record).
     edtPassword->ShowMask();
     EditIfBrowsing(dm_.hdsClients);
+    startId_ = dm_.hdsClients.State() == dsEdit ? dm_.hdsClients.FieldByName("ID").AsInteger() : 0;
     setFixedSize(sizeHint().expandedTo(QSize(329, 311)));
 }
 
 void TClientForm::CheckUniqueId() {
     TDbfDataSet& clients = dm_.hdsClients;
     const int32_t id = clients.FieldByName("ID").AsInteger();
-    if (id == 0) return;
+    // Codes shared already (from the supplier's files) do not stop an edit.
+    if (id == 0 || id == startId_) return;
     const TBookmark own = clients.State() == dsEdit ? clients.GetBookmark() : TBookmark();
     TDbfDataSet others;
     others.SetDatabaseName(clients.DatabaseName());

@@ -6,9 +6,12 @@
 // and may refuse, the form then stays open); Finish posts or cancels what is
 // left.
 //
-// Beyond the table's rules the form refuses a code that another client
-// already has (0, a client without a code yet, excepted): two clients with one
-// code would share their orders and sent-order archive from then on.
+// Beyond the table's rules the form refuses to give a client a code that
+// another client already has (0, a client without a code yet, excepted): two
+// clients with one code would share their orders and sent-order archive from
+// then on. A code the record had when the edit began stays acceptable.
+
+#include <cstdint>
 
 #include <QDialog>
 
@@ -41,6 +44,7 @@ private:
     // Raises when another client has the edited record's code.
     void CheckUniqueId();
     TDM& dm_;
+    int32_t startId_ = 0;
 };
 
 // The client editor on the current client record; true when closed with OK.

@@ -108,6 +108,22 @@ TEST_F(ClientFormTest, BlankNameAndTakenCodeKeepTheFormOpenAndWriteNothing) {
     }
 }
 
+TEST_F(ClientFormTest, ACodeSharedAlreadyDoesNotStopAnEdit) {
+    // The demo's "ООО «Ромашка»" and the added "Клиент 2" share code 2.
+    TDM& dm2 = *dm;
+    dm2.hdsClients.First();
+    while (!dm2.hdsClients.Eof() && dm2.hdsClients.FieldByName("ID").AsInteger() != 2)
+        dm2.hdsClients.Next();
+    ASSERT_EQ(dm2.hdsClients.FieldByName("ID").AsInteger(), 2);
+    TClientForm form(dm2);
+    form.show();
+    Replace(form.dbePhones, "12-34-56");
+    form.btnOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    form.Finish();
+    EXPECT_EQ(dm2.hdsClients.FieldByName("PHONES").AsString(), "12-34-56");
+}
+
 TEST_F(ClientFormTest, CodeZeroIsTakenAsTheClientTableAllows) {
     TClientForm form(*dm);
     form.show();
