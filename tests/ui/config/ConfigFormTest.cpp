@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "common/ShellPort.h"
 #include "tests/ui/config/ConfigTestSupport.h"
 #include "ui/config/ClientForm.h"
 #include "ui/config/ConfigDialogs.h"
@@ -336,6 +337,27 @@ TEST_F(ConfigFormTest, OpensOnTheAskedPageAndTheCertificateButtonOpensItsDialog)
     EXPECT_TRUE(ShowConfigDialog(*dm, nullptr, TConfigPage::Connection));
     EXPECT_EQ(certificateForms, 1);
     EXPECT_EQ(dm->hdsParams.State(), dsBrowse);
+}
+
+TEST_F(ConfigFormTest, BrowserPropertiesOpenTheCertificateFolder) {
+    Start();
+    struct TShell : TShellPort {
+        std::vector<std::filesystem::path> opened;
+        bool OpenDocument(const std::filesystem::path& file) override {
+            opened.push_back(file);
+            return true;
+        }
+    } shell;
+    TShellPort* previous = SetShell(&shell);
+    TConfigForm form(*dm, nullptr, 2);
+    form.show();
+    form.btnBrowserProps->click();
+    SetShell(previous);
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0].filename(), "openssl");
+    EXPECT_TRUE(std::filesystem::is_directory(shell.opened[0]));
+    form.btnCancel->click();
+    form.Finish();
 }
 
 }  // namespace
