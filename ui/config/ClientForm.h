@@ -11,9 +11,8 @@
 // clients with one code would share their orders and sent-order archive from
 // then on. A code the record had when the edit began stays acceptable.
 
-#include <cstdint>
-
 #include <QDialog>
+#include <cstdint>
 
 class QPushButton;
 class TDBEdit;

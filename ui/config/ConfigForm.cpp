@@ -84,12 +84,14 @@ TConfigForm::TConfigForm(TDM& dm, TRasDialer* dialUp, int page, QWidget* parent)
     if (dm_.hdsClients.Active() && !dm_.hdsClients.IsEmpty())
         clientId_ = dm_.hdsClients.FieldByName("ID").AsInteger();
     FillRasEntries();
-    const std::string mode =
-        dm_.hdsParams.IsEmpty() ? std::string() : Trimmed(dm_.hdsParams.FieldByName("CONN_MODE").AsString());
+    const std::string mode = dm_.hdsParams.IsEmpty()
+                                 ? std::string()
+                                 : Trimmed(dm_.hdsParams.FieldByName("CONN_MODE").AsString());
     rbConnectRAS->setChecked(QString::fromStdString(mode).toUpper() == "RAS");
     if (dialUp_ != nullptr) {
-        dialUp_->SetEntry(
-            dm_.hdsParams.IsEmpty() ? std::string() : dm_.hdsParams.FieldByName("RAS_ENTRY").AsString());
+        dialUp_->SetEntry(dm_.hdsParams.IsEmpty()
+                              ? std::string()
+                              : dm_.hdsParams.FieldByName("RAS_ENTRY").AsString());
         const int index = dialUp_->EntryIndex();
         cbRas->setCurrentIndex(index < cbRas->count() ? index : -1);
     }
@@ -273,7 +275,8 @@ QWidget* TConfigForm::MakeWebServerPage() {
     btnCreateCert->setObjectName("btnCreateCert");
     btnBrowserProps = new QPushButton("Своиства обозревателя", page);
     btnBrowserProps->setObjectName("btnBrowserProps");
-    connect(btnCreateCert, &QPushButton::clicked, this, Guarded([this] { ShowSslCertForm(dm_, this); }));
+    connect(btnCreateCert, &QPushButton::clicked, this,
+            Guarded([this] { ShowSslCertForm(dm_, this); }));
     connect(btnBrowserProps, &QPushButton::clicked, this, Guarded([this] { BrowserProperties(); }));
 
     auto* grid = new QGridLayout;
@@ -511,7 +514,8 @@ void TConfigForm::Finish() {
         EditIfBrowsing(params);
         params.FieldByName("CONN_MODE").SetAsString(rbConnectRAS->isChecked() ? "RAS" : "NONE");
         params.FieldByName("RAS_ENTRY")
-            .SetAsString(cbRas->currentIndex() >= 0 ? cbRas->currentText().toStdString() : std::string());
+            .SetAsString(cbRas->currentIndex() >= 0 ? cbRas->currentText().toStdString()
+                                                    : std::string());
         if (edtRasPassword->Changed())
             params.FieldByName("RAS_PASS").SetAsString(edtRasPassword->Value());
         if (edtFtpPassword->Changed())

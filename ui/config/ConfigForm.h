@@ -11,9 +11,8 @@
 // port that is no number or outside 0..65535, an empty server name, attempt
 // counts below 1, pauses below 0, and text longer than its field.
 
-#include <cstdint>
-
 #include <QDialog>
+#include <cstdint>
 
 class QAction;
 class QCheckBox;

@@ -3,9 +3,8 @@
 // name of a dial-up entry, ...): the caption, the prompt above the edit, the
 // value (shown as "*" when masked), "&ОК" (default) and "О&тмена".
 
-#include <string>
-
 #include <QDialog>
+#include <string>
 
 class QLabel;
 class QLineEdit;

@@ -1,8 +1,7 @@
 #include "ui/config/ModalRunner.h"
 
-#include <utility>
-
 #include <QDialog>
+#include <utility>
 
 namespace {
 

@@ -4,9 +4,8 @@
 // whether the user changed it; only a changed edit replaces the stored value
 // (clearing it stores an empty password).
 
-#include <string>
-
 #include <QLineEdit>
+#include <string>
 
 inline const char* const kPasswordMask = "****************";
 

@@ -6,9 +6,8 @@
 // (TSslCertMaker); a failure is shown and the form stays open. Cancel
 // changes no file.
 
-#include <memory>
-
 #include <QDialog>
+#include <memory>
 
 class QDateEdit;
 class QLineEdit;

@@ -4,9 +4,8 @@
 // the box is checked when the field is true (a logical field) or holds
 // ValueChecked (any other field).
 
-#include <string>
-
 #include <QCheckBox>
+#include <string>
 
 #include "ui/dbctrls/FieldLink.h"
 

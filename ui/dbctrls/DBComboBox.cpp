@@ -39,7 +39,8 @@ void TDBComboBox::SetEditable(bool editable) {
 }
 
 QString TDBComboBox::CurrentValue() const {
-    return isEditable() ? currentText() : (currentIndex() >= 0 ? itemText(currentIndex()) : QString());
+    return isEditable() ? currentText()
+                        : (currentIndex() >= 0 ? itemText(currentIndex()) : QString());
 }
 
 void TDBComboBox::ShowField() {

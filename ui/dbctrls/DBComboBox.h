@@ -5,9 +5,8 @@
 // record is posted). A value that is no item leaves a drop-down list without
 // a selection.
 
-#include <string>
-
 #include <QComboBox>
+#include <string>
 
 #include "ui/dbctrls/FieldLink.h"
 

@@ -4,9 +4,8 @@
 // field holds, and hands the typed text to the field when it loses the focus
 // and before the record is posted.
 
-#include <string>
-
 #include <QLineEdit>
+#include <string>
 
 #include "ui/dbctrls/FieldLink.h"
 

@@ -3,9 +3,8 @@
 // character field). Lines are stored separated by CR LF; the text goes to the
 // field when the editor loses the focus and before the record is posted.
 
-#include <string>
-
 #include <QPlainTextEdit>
+#include <string>
 
 #include "ui/dbctrls/FieldLink.h"
 

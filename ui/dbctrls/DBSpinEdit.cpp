@@ -1,8 +1,7 @@
 #include "ui/dbctrls/DBSpinEdit.h"
 
-#include <algorithm>
-
 #include <QLineEdit>
+#include <algorithm>
 
 #include "engine/data/Field.h"
 #include "ui/common/Guard.h"

@@ -6,9 +6,8 @@
 // before the record is posted), so a value outside the arrows' range can be
 // typed, and text that is no number is refused with a message then.
 
-#include <string>
-
 #include <QAbstractSpinBox>
+#include <string>
 
 #include "ui/dbctrls/FieldLink.h"
 

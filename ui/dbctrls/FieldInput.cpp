@@ -34,7 +34,9 @@ void WriteFieldText(TField& field, const QString& text, const QString& caption) 
         field.SetAsString(text.toStdString());
     } catch (const std::exception&) {
         if (IsNumericField(field))
-            throw Exception(Message(caption, "«" + text.trimmed() + "» не является числом или выходит за пределы поля"));
+            throw Exception(
+                Message(caption,
+                        "«" + text.trimmed() + "» не является числом или выходит за пределы поля"));
         throw Exception(Message(caption, "недопустимое значение «" + text + "»"));
     }
 }

@@ -95,12 +95,14 @@ TEST_F(ConfigFormTest, BadInputKeepsTheDialogOpenAndCancelWritesNothing) {
          "Поле «Число повторов набора номера»: «три» не является числом или выходит за пределы "
          "поля",
          1},
-        {"count 0", [](TConfigForm& c) {
+        {"count 0",
+         [](TConfigForm& c) {
              c.rbConnectRAS->setChecked(true);
              Replace(c.dbeConnectCount, "0");
          },
          "Число повторов набора номера должно быть не меньше 1", 1},
-        {"pause too long for its field", [](TConfigForm& c) {
+        {"pause too long for its field",
+         [](TConfigForm& c) {
              c.rbConnectRAS->setChecked(true);
              Replace(c.dbeConnectPause, "100000");
          },
@@ -223,7 +225,10 @@ TEST_F(ConfigFormTest, SslBoxSetsThePortAndArrowsWriteTheirPosition) {
 }
 
 TEST_F(ConfigFormTest, DefaultActionsFollowThePriceBox) {
-    Prepare({{"DEF_PRICE", "True"}, {"DEF_INFO", "True"}, {"DEF_NO_PRC", "True"}, {"GET_INFO", "True"}});
+    Prepare({{"DEF_PRICE", "True"},
+             {"DEF_INFO", "True"},
+             {"DEF_NO_PRC", "True"},
+             {"GET_INFO", "True"}});
     Start();
     TConfigForm form(*dm, nullptr, 3);
     form.show();

@@ -3,10 +3,6 @@
 // data module, a modal runner installed for the dialogs opened in turn, and
 // screenshots into the build folder.
 
-#include <filesystem>
-#include <functional>
-#include <string>
-
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -14,6 +10,9 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "tests/store/StoreTestSupport.h"
 #include "ui/config/ModalRunner.h"

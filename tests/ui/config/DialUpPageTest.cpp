@@ -96,7 +96,8 @@ TEST_F(DialUpPageTest, EntriesAreListedCreatedRenamedAndDeleted) {
     EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не задан телефон"});
     EXPECT_EQ(Items(*form.cbRas), (QStringList{"Модем МТС", "Поставщик"}));
     EXPECT_EQ(form.cbRas->currentText(), "Поставщик");
-    EXPECT_NE(ReadFileBytes(fakeDir_ / "log").find("gsm.number 8 800 000-00-00"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(fakeDir_ / "log").find("gsm.number 8 800 000-00-00"),
+              std::string::npos);
 
     // Renaming the selected entry.
     {
@@ -122,8 +123,8 @@ TEST_F(DialUpPageTest, EntriesAreListedCreatedRenamedAndDeleted) {
     f.Port().Answer(MsgBox::IdOk);
     form.itmRasDelete->trigger();
     EXPECT_EQ(Items(*form.cbRas), QStringList{"Поставщик \"Север\""});
-    EXPECT_EQ(BoxTexts(f.Port()),
-              (std::vector<std::string>{"Удалить удаленное соединение ?", "Удалить удаленное соединение ?"}));
+    EXPECT_EQ(BoxTexts(f.Port()), (std::vector<std::string>{"Удалить удаленное соединение ?",
+                                                            "Удалить удаленное соединение ?"}));
     EXPECT_EQ(f.Port().Boxes()[0].flags, MsgBox::IconQuestion | MsgBox::OkCancel);
 
     form.btnOk->click();
@@ -150,7 +151,8 @@ TEST_F(DialUpPageTest, OkRefusesAMissingOrVanishedEntry) {
         form.cbRas->setCurrentIndex(0);
         WriteFileBytes(fakeDir_ / "profiles", "");
         form.btnOk->click();
-        EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Удаленное соединение не существует"});
+        EXPECT_EQ(BoxTexts(f.Port()),
+                  std::vector<std::string>{"Удаленное соединение не существует"});
         EXPECT_TRUE(form.isVisible());
         form.btnCancel->click();
         form.Finish();

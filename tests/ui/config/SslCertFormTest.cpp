@@ -59,16 +59,18 @@ TEST_F(SslCertFormTest, MakesTheKeyAndCertificateWithTheSubjectTyped) {
     ASSERT_TRUE(fs::exists(f / "openssl" / "certificate.crt"));
 
     QProcess openssl;
-    openssl.start("openssl", {"x509", "-noout", "-subject", "-enddate", "-in",
-                              QString::fromStdString((f / "openssl" / "certificate.crt").string())});
+    openssl.start("openssl",
+                  {"x509", "-noout", "-subject", "-enddate", "-in",
+                   QString::fromStdString((f / "openssl" / "certificate.crt").string())});
     ASSERT_TRUE(openssl.waitForFinished(30000));
     const QString out = QString::fromUtf8(openssl.readAllStandardOutput());
     EXPECT_TRUE(out.contains("romashka")) << out.toStdString();
     // Valid for the 30 days chosen: still in 29 days, no longer in 31.
     auto validIn = [&](int days) {
         QProcess check;
-        check.start("openssl", {"x509", "-noout", "-checkend", QString::number(days * 86400), "-in",
-                                QString::fromStdString((f / "openssl" / "certificate.crt").string())});
+        check.start("openssl",
+                    {"x509", "-noout", "-checkend", QString::number(days * 86400), "-in",
+                     QString::fromStdString((f / "openssl" / "certificate.crt").string())});
         check.waitForFinished(30000);
         return check.exitCode() == 0;
     };
