@@ -11,6 +11,7 @@
 
 #include "common/MessageBox.h"
 #include "common/UserInterfacePort.h"
+#include "dialup/NmcliEntries.h"
 #include "exchange/SentOrderNote.h"
 #include "store/DModule.h"
 #include "store/StartUp.h"
@@ -81,9 +82,14 @@ int main(int argc, char** argv) {
 
     int code = 1;
     RunGuarded([&] {
+        // The system's dial-up entries: NetworkManager's profiles (none
+        // without it).
+        TNmcliDialUpEntries dialUp;
         TDM dm(dataFolder);
+        dm.SetDialUp(&dialUp);
         TMainForm::TOptions options;
         options.arguments = line.rest;
+        options.dialUp = &dialUp.Dialer();
         options.programName = QFileInfo(QApplication::applicationFilePath()).completeBaseName().toStdString();
         TMainForm window(dm, options);
         userInterface.SetOwner(&window);

@@ -6,6 +6,7 @@
 #include "common/MessageBox.h"
 #include "store/DModule.h"
 #include "ui/common/Guard.h"
+#include "ui/config/ConfigDialogs.h"
 #include "ui/export/ExportTable.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/ActionPictures.h"
@@ -87,7 +88,7 @@ void TMainForm::ConnectActions() {
     });
     on("actArchive", [this] { ShowArchive(dm_, this, PlacementFile()); });
     on("actConfig", [this] { Action("actClientConfig")->trigger(); });
-    on("actClientConfig", [this] { ShowMissingWindow("Настройка параметров клиента"); });
+    on("actClientConfig", [this] { EditClient(dm_, this); });
     on("actGlobalConfig", [this] { GlobalConfig(); });
     on("actPackTables", [this] { dm_.PackTables(); });
     on("actHelpContent", [this] { ShowHelp(this); });
@@ -110,14 +111,7 @@ void TMainForm::GlobalConfig() {
                        "Это может привести к ее неработоспособности.",
                        MsgBox::IconQuestion | MsgBox::YesNo | MsgBox::DefButton2) != MsgBox::IdYes)
         return;
-    ShowMissingWindow("Глобальные настройки программы");
-}
-
-// The dialogs of orders, archive, settings, reports and help are separate
-// windows; until one is part of the program its command says so.
-void TMainForm::ShowMissingWindow(const char* what) {
-    ShowMessageBox(std::string("Окно \"") + what + "\" в этой версии программы недоступно.",
-                   MsgBox::IconInformation);
+    ShowConfigDialog(dm_, options_.dialUp, TConfigPage::Clients, this);
 }
 
 // The grid's columns as an export sees them, hidden ones too.

@@ -17,6 +17,7 @@
 #include "store/DModule.h"
 #include "store/PriceNames.h"
 #include "ui/common/Guard.h"
+#include "ui/config/ConfigDialogs.h"
 #include "ui/grid/PlacementStorage.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/ActionTable.h"
@@ -331,7 +332,7 @@ void TMainForm::SelectFilter(int index) {
 }
 
 void TMainForm::ShowConnectionConfig() {
-    ShowMissingWindow("Настройка соединения");
+    ShowConfigDialog(dm_, options_.dialUp, TConfigPage::Connection, this);
 }
 
 void TMainForm::PrintMessage(const std::filesystem::path& file) {

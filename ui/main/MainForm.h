@@ -38,6 +38,7 @@ class QPainter;
 class QRect;
 class TField;
 class TPlacementStorage;
+class TRasDialer;
 class TSearchDBGrid;
 class TStatusPanels;
 
@@ -49,6 +50,9 @@ public:
         QStringList arguments;
         // The program file's name: the placement file is data folder + it + ".ini".
         std::string programName = "mirvak";
+        // The system's dial-up component for the settings' dial-up page
+        // (none: no entries listed); not owned.
+        TRasDialer* dialUp = nullptr;
     };
 
     // Runs the window's creation steps (nothing beyond the controls when the
@@ -117,7 +121,6 @@ private:
     void CreateActions();
     void ConnectActions();
     void SetFilterFromAction(int number, bool focusMask);
-    void ShowMissingWindow(const char* what);
     void GlobalConfig();
     std::vector<TExportColumn> ExportColumns() const;
 
