@@ -2,6 +2,7 @@
 // supplier tables' tags made anew for what came.
 #include <filesystem>
 
+#include "common/Exceptions.h"
 #include "common/MainWindowPort.h"
 #include "engine/data/DbfDataSet.h"
 #include "exchange/Receiving.h"
@@ -95,7 +96,18 @@ void UnpackReceivedFiles(TReceiveContext& context, TProgressPort& progress,
         const std::optional<TArchiveKind> kind = ArchiveKindOf(archive);
         if (!kind) continue;
         session.ShowStatus(UnpackStatusText(entry.kind));
-        unpacker.Unpack(archive, *kind, UnpackTargetFolder(entry.kind, dm.DataFolder()));
+        try {
+            unpacker.Unpack(archive, *kind, UnpackTargetFolder(entry.kind, dm.DataFolder()));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            // A damaged copy carries the server's time and, once whole, its
+            // size: kept, it would pass for the unchanged file in every later
+            // attempt and session and never be fetched again.
+            std::error_code ignored;
+            fs::remove(archive, ignored);
+            throw;
+        }
         session.SetProgress(0);
         session.CheckCancel();
     }
