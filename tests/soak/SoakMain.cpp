@@ -5,6 +5,9 @@
 //   mirvak-soak type DIR --day N --seed S --orders K --ledger FILE [--lines MIN MAX]
 //   mirvak-soak pack DIR
 //   mirvak-soak check DIR SERVER_ORDERS LEDGER
+//   mirvak-soak inprocess DIR --supplier TABLE --server-prices DIR --ledger FILE
+//               --first-day N --days M --seed S [--lines MIN MAX]
+//               [--fault-control FILE --pid-file FILE --fault-rate P]
 //
 // Exit codes: 0 done (check: nothing wrong), 1 a fault was found or the work
 // failed (on stderr), 2 usage error. Figures go to stdout as "key=value".
@@ -19,6 +22,7 @@
 #include "common/UserInterfacePort.h"
 #include "store/DModule.h"
 #include "tests/soak/SoakCheck.h"
+#include "tests/soak/SoakInProcess.h"
 #include "tests/soak/SoakPrice.h"
 #include "tests/soak/SoakRandom.h"
 #include "tests/soak/SoakTyping.h"
@@ -29,7 +33,10 @@ const char* const kUsage =
     "usage: mirvak-soak price TABLE --day N --seed S\n"
     "       mirvak-soak type DIR --day N --seed S --orders K --ledger FILE [--lines MIN MAX]\n"
     "       mirvak-soak pack DIR\n"
-    "       mirvak-soak check DIR SERVER_ORDERS LEDGER\n";
+    "       mirvak-soak check DIR SERVER_ORDERS LEDGER\n"
+    "       mirvak-soak inprocess DIR --supplier TABLE --server-prices DIR --ledger FILE\n"
+    "                   --first-day N --days M --seed S [--lines MIN MAX]\n"
+    "                   [--fault-control FILE --pid-file FILE --fault-rate P]\n";
 
 // The boxes of a run without a user: notices printed, questions answered Yes.
 class TSoakPort : public TUserInterfacePort {
@@ -130,6 +137,38 @@ int Check(const TArgs& a) {
     return r.problems.empty() ? 0 : 1;
 }
 
+int InProcess(const TArgs& a) {
+    TInProcessOptions o;
+    o.dataFolder = a.positional.at(0);
+    o.supplierTable = a.Text("--supplier");
+    o.serverPrices = a.Text("--server-prices");
+    o.ledger = a.Text("--ledger");
+    if (a.options.count("--fault-control")) {
+        o.faultControl = a.Text("--fault-control");
+        o.pidFile = a.Text("--pid-file");
+    }
+    o.firstDay = a.Int("--first-day", 1);
+    o.days = a.Int("--days", 2);
+    o.seed = static_cast<uint64_t>(a.Int("--seed", 1));
+    o.faultRate = a.Int("--fault-rate", 20);
+    if (a.options.count("--lines")) {
+        o.minLines = std::stoi(a.options.at("--lines")[0]);
+        o.maxLines = std::stoi(a.options.at("--lines")[1]);
+    }
+    const TInProcessReport r = RunInProcess(o);
+    std::cout << "orders=" << r.orders << " lines=" << r.lines << " faults=" << r.faults
+              << " sends_failed=" << r.sendsFailed << " receives=" << r.receives
+              << " packs=" << r.packs << " rss_after_first_day_kb=" << r.rssAfterFirstDayKb
+              << " rss_last_day_kb=" << (r.rssPerDayKb.empty() ? 0 : r.rssPerDayKb.back())
+              << " rss_end_kb=" << r.rssEndKb << '\n';
+    std::cout << "rss_per_day_kb=";
+    for (size_t i = 0; i < r.rssPerDayKb.size(); ++i)
+        std::cout << (i ? "," : "") << r.rssPerDayKb[i];
+    std::cout << '\n';
+    for (const std::string& f : r.faultsFound) std::cerr << "mirvak-soak: FAULT: " << f << '\n';
+    return r.faultsFound.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +185,7 @@ int main(int argc, char** argv) {
         if (command == "type" && args.positional.size() == 1) return Type(args, port);
         if (command == "pack" && args.positional.size() == 1) return Pack(args, port);
         if (command == "check" && args.positional.size() == 3) return Check(args);
+        if (command == "inprocess" && args.positional.size() == 1) return InProcess(args);
         std::cerr << kUsage;
         return 2;
     } catch (const std::invalid_argument& e) {
