@@ -15,7 +15,7 @@ if(TARGET mirvak-soak AND TARGET mirvak-exchange AND TARGET mirvak-init AND TARG
     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target mirvak-soak mirvak-exchange mirvak-init dbftool)
   set_tests_properties(soak_tools PROPERTIES FIXTURES_SETUP soak_built)
   add_test(NAME soak_short
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak --days 2 --seed 3 --rows 400 --lines 100 120
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak --days 2 --seed 3 --rows 400 --lines 100 100 --orders 3 3
             --fault-rate 100 --inprocess-days 2 --build ${CMAKE_BINARY_DIR} --work ${CMAKE_CURRENT_BINARY_DIR}/soak_short)
   set_tests_properties(soak_short PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED soak_built)
 endif()

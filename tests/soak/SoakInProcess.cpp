@@ -80,7 +80,7 @@ TInProcessReport RunInProcess(const TInProcessOptions& o) {
         if (Exchange(dm, ExchangeAction::GetPrice)) ++report.receives;
         else report.faultsFound.push_back("day " + std::to_string(day) + ": the receive failed");
 
-        const TTypingReport typed = TypeOrders(dm, random, random.Between(3, 10), day, o.minLines,
+        const TTypingReport typed = TypeOrders(dm, random, random.Between(o.minOrders, o.maxOrders), day, o.minLines,
                                                o.maxLines, o.ledger);
         report.orders += typed.orders;
         report.lines += typed.lines;

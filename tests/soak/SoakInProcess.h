@@ -24,6 +24,8 @@ struct TInProcessOptions {
     uint64_t seed = 1;
     int minLines = 100;
     int maxLines = 600;
+    int minOrders = 3;
+    int maxOrders = 10;
     int faultRate = 20;
 };
 

@@ -2,11 +2,11 @@
 // it day by day, beside mirvak-exchange and the supplier's server).
 //
 //   mirvak-soak price TABLE --day N --seed S
-//   mirvak-soak type DIR --day N --seed S --orders K --ledger FILE [--lines MIN MAX]
+//   mirvak-soak type DIR --day N --seed S --count K --ledger FILE [--lines MIN MAX]
 //   mirvak-soak pack DIR
 //   mirvak-soak check DIR SERVER_ORDERS LEDGER
 //   mirvak-soak inprocess DIR --supplier TABLE --server-prices DIR --ledger FILE
-//               --first-day N --days M --seed S [--lines MIN MAX]
+//               --first-day N --days M --seed S [--lines MIN MAX] [--orders MIN MAX]
 //               [--fault-control FILE --pid-file FILE --fault-rate P]
 //
 // Exit codes: 0 done (check: nothing wrong), 1 a fault was found or the work
@@ -31,11 +31,11 @@ namespace {
 
 const char* const kUsage =
     "usage: mirvak-soak price TABLE --day N --seed S\n"
-    "       mirvak-soak type DIR --day N --seed S --orders K --ledger FILE [--lines MIN MAX]\n"
+    "       mirvak-soak type DIR --day N --seed S --count K --ledger FILE [--lines MIN MAX]\n"
     "       mirvak-soak pack DIR\n"
     "       mirvak-soak check DIR SERVER_ORDERS LEDGER\n"
     "       mirvak-soak inprocess DIR --supplier TABLE --server-prices DIR --ledger FILE\n"
-    "                   --first-day N --days M --seed S [--lines MIN MAX]\n"
+    "                   --first-day N --days M --seed S [--lines MIN MAX] [--orders MIN MAX]\n"
     "                   [--fault-control FILE --pid-file FILE --fault-rate P]\n";
 
 // The boxes of a run without a user: notices printed, questions answered Yes.
@@ -86,7 +86,7 @@ TArgs Parse(int argc, char** argv) {
             args.positional.push_back(arg);
             continue;
         }
-        const int count = arg == "--lines" ? 2 : 1;
+        const int count = arg == "--lines" || arg == "--orders" ? 2 : 1;
         if (i + count >= argc) throw std::invalid_argument(arg + " needs a value");
         for (int k = 0; k < count; ++k) args.options[arg].push_back(argv[++i]);
     }
@@ -112,7 +112,7 @@ int Type(const TArgs& a, TSoakPort& port) {
         minLines = std::stoi(a.options.at("--lines")[0]);
         maxLines = std::stoi(a.options.at("--lines")[1]);
     }
-    const TTypingReport r = TypeOrders(dm, random, a.Int("--orders", 3), day, minLines, maxLines,
+    const TTypingReport r = TypeOrders(dm, random, a.Int("--count", 3), day, minLines, maxLines,
                                        a.Text("--ledger"));
     dm.DataModuleDestroy();
     std::cout << "orders=" << r.orders << " lines=" << r.lines << " box_stops=" << r.boxStops
@@ -154,6 +154,10 @@ int InProcess(const TArgs& a) {
     if (a.options.count("--lines")) {
         o.minLines = std::stoi(a.options.at("--lines")[0]);
         o.maxLines = std::stoi(a.options.at("--lines")[1]);
+    }
+    if (a.options.count("--orders")) {
+        o.minOrders = std::stoi(a.options.at("--orders")[0]);
+        o.maxOrders = std::stoi(a.options.at("--orders")[1]);
     }
     const TInProcessReport r = RunInProcess(o);
     std::cout << "orders=" << r.orders << " lines=" << r.lines << " faults=" << r.faults
