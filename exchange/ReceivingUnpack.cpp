@@ -1,7 +1,11 @@
 // Unpacking of the received archives after the connection is closed, and the
 // supplier tables' tags made anew for what came.
 #include <filesystem>
+#include <utility>
+#include <vector>
 
+#include "common/Exceptions.h"
+#include "common/FileHelpers.h"
 #include "common/MainWindowPort.h"
 #include "engine/data/DbfDataSet.h"
 #include "exchange/Receiving.h"
@@ -90,12 +94,39 @@ void UnpackReceivedFiles(TReceiveContext& context, TProgressPort& progress,
     dm.ClearTmpFolder();
     TSupplierTablesClosed closed(dm);
     TUnpacker unpacker(progress, cancelled);
+    // Until its unpacking ends, each received copy is dated a day before the
+    // server's file: a Cancel or a killed program on the way leaves it to be
+    // fetched and unpacked by the next exchange instead of passing for the
+    // unchanged file that was unpacked already.
+    std::vector<std::pair<fs::path, TDateTime>> copies;
+    for (const TUnpackEntry& entry : context.lists.unpackList) {
+        const fs::path archive = dm.DataFile("in", entry.name);
+        if (!ArchiveKindOf(archive)) continue;
+        const TDateTime time = FileDateOf(archive);
+        if (time != 0 && SetFileDateOf(archive, time - 1)) copies.emplace_back(archive, time);
+    }
+    const auto unpacked = [&](const fs::path& archive) {
+        for (const auto& [path, time] : copies)
+            if (path == archive) SetFileDateOf(path, time);
+    };
     for (const TUnpackEntry& entry : context.lists.unpackList) {
         const fs::path archive = dm.DataFile("in", entry.name);
         const std::optional<TArchiveKind> kind = ArchiveKindOf(archive);
         if (!kind) continue;
         session.ShowStatus(UnpackStatusText(entry.kind));
-        unpacker.Unpack(archive, *kind, UnpackTargetFolder(entry.kind, dm.DataFolder()));
+        try {
+            unpacker.Unpack(archive, *kind, UnpackTargetFolder(entry.kind, dm.DataFolder()));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            // A damaged copy carries the server's time and, once whole, its
+            // size: kept, it would pass for the unchanged file in every later
+            // attempt and session and never be fetched again.
+            std::error_code ignored;
+            fs::remove(archive, ignored);
+            throw;
+        }
+        unpacked(archive);
         session.SetProgress(0);
         session.CheckCancel();
     }

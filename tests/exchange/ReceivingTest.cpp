@@ -128,11 +128,41 @@ TEST(ExchangeReceiving, DamagedArchiveFailsTheAttemptAndTheTablesReopen) {
     EXPECT_EQ(outcome.attempts, 2);
     EXPECT_EQ(outcome.error, "Неверный формат архива");
     EXPECT_TRUE(f.DM().hdsFilters.Active());
-    // The second attempt finds the archive unchanged but unpacks the first
-    // attempt's entry again; the local table stays untouched.
+    // The damaged copy is not kept: the second attempt fetches it again (and
+    // fails on it again); the local table stays untouched.
+    EXPECT_FALSE(fs::exists(f.Folder() / "in" / "price.zip"));
     EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), "the local table");
     // What the failed attempts gathered is still logged and shown.
     EXPECT_TRUE(f.window.resultShown);
     EXPECT_NE(f.Log().find("Результат обмена данными:\r\n   Получен прайс-лист price\r\n"),
               std::string::npos);
+}
+
+// A copy spoilt on the way (here: a resumed transfer that joined the head of
+// an older archive to the tail of the new one, as a file replaced on the
+// server within the time tolerance gives) fails to unpack; the next attempt
+// fetches the archive whole instead of taking the spoilt copy for unchanged.
+TEST(ExchangeReceiving, ArchiveThatFailsToUnpackIsFetchedAgainByTheNextAttempt) {
+    TSessionFixture f("s21");
+    std::string fresh = PriceTable;
+    fresh[fresh.size() / 2] ^= 0x55;  // a changed price list
+    ServerZip(f, "prices/price.zip", {{"price.dbf", fresh}});
+    const fs::path server = f.ServerHome() / "prices" / "price.zip";
+    const std::string sound = ReadFile(server);
+    // The local copy: the head of an older archive, stamped with the server's
+    // time, so that the transfer resumes after it.
+    const fs::path scratch = f.Folder() / "tmp" / "older.zip";
+    WriteZip(scratch, {{"price.dbf", PriceTable}});
+    const std::string older = ReadFile(scratch);
+    fs::remove(scratch);
+    const fs::path local = f.Folder() / "in" / "price.zip";
+    WriteFile(local, older.substr(0, std::min(older.size(), sound.size()) / 4));
+    fs::last_write_time(local, fs::last_write_time(server));
+    f.SetParams({"CONN_COUNT=2", "HTTP_REST=True"});
+
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(outcome.result, TModalResult::Ok) << outcome.error;
+    EXPECT_EQ(outcome.attempts, 2);
+    EXPECT_EQ(ReadFile(local), sound);
+    EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), fresh);
 }

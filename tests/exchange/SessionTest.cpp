@@ -321,6 +321,14 @@ TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {
     EXPECT_EQ(Count(f.Log(), "Пользователь отменил операцию"), 1u);
     EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), "the local table");
     EXPECT_TRUE(f.DM().hdsFilters.Active());
+
+    // The archive was whole but never unpacked (as after a kill there): the
+    // next exchange does not take it for the unchanged list.
+    f.window.OnEvents = nullptr;
+    const TExchangeOutcome next = f.Run(ExchangeAction::GetPrice);
+    EXPECT_EQ(next.result, TModalResult::Ok) << next.error;
+    EXPECT_EQ(next.resultLines, std::vector<std::string>{"Получен прайс-лист price"});
+    EXPECT_EQ(ReadFile(f.Folder() / "price.dbf"), table);
 }
 
 TEST(ExchangeSession, IncompleteClientStopsBeforeAnything) {
