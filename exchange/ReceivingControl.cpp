@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "common/DataSetHelpers.h"
+#include "common/RecordOrderWalk.h"
 #include "common/Exceptions.h"
 #include "common/MainWindowPort.h"
 #include "engine/text/DbfNumber.h"
@@ -35,24 +36,7 @@ void ReceiveClientFiles(TReceiveContext& context) {
     TDbfDataSet& clients = dm.hdsClients;
     const bool authorize = dm.hdsParams.FieldByName("AUTHORIZE").AsBoolean();
     TControlsDisabled disabled(clients);
-    const std::string tag = clients.IndexName();
-    const TBookmark position = clients.IsEmpty() ? TBookmark{} : clients.GetBookmark();
-    struct TRestore {
-        TDbfDataSet& clients;
-        const std::string& tag;
-        const TBookmark& position;
-        ~TRestore() {
-            try {
-                CancelIfEditing(clients);
-                clients.SetIndexName(tag);
-                if (!position.empty() && clients.BookmarkValid(position))
-                    clients.GotoBookmark(position);
-            } catch (...) {
-                // The step's own error is the one to report.
-            }
-        }
-    } restore{clients, tag, position};
-    clients.SetIndexName("");
+    const TRecordOrderWalk walk(clients);
 
     for (clients.First(); !clients.Eof(); clients.Next()) {
         const std::string name = std::to_string(clients.FieldByName("ID").AsInteger()) + ".inf";

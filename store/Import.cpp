@@ -1,5 +1,6 @@
 // Writing the supplier's parameter and client lists into PARAMS and CLIENTS.
 #include "common/DataSetHelpers.h"
+#include "common/RecordOrderWalk.h"
 #include "common/FixedFormat.h"
 #include "engine/data/DbfDataSet.h"
 #include "store/ControlLines.h"
@@ -19,26 +20,9 @@ void TDM::ImportClients(const std::vector<std::string>& lines) {
         hdsClients.Append();
         hdsClients.Post();
     }
-    const TBookmark position = hdsClients.GetBookmark();
-    const std::string tag = hdsClients.IndexName();
     TControlsDisabled disabled(hdsClients);
     // Tag, position and controls come back also when the import fails.
-    struct TRestore {
-        TDbfDataSet& clients;
-        const std::string& tag;
-        const TBookmark& position;
-        ~TRestore() {
-            try {
-                CancelIfEditing(clients);
-                clients.SetIndexName(tag);
-                if (!position.empty() && clients.BookmarkValid(position))
-                    clients.GotoBookmark(position);
-            } catch (...) {
-                // The import's own error, if any, is the one to report.
-            }
-        }
-    } restore{hdsClients, tag, position};
-    hdsClients.SetIndexName("");
+    const TRecordOrderWalk walk(hdsClients);
 
     int64_t id = 0;
     const std::optional<std::string> idText = ControlValue(lines, "ID");
