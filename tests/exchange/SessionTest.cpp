@@ -58,7 +58,7 @@ TEST(ExchangeSession, NoAttemptsWhenConnCountIsZero) {
 }
 
 TEST(ExchangeSession, EmptyActionSetStartsNothing) {
-    TSessionFixture f("s01");
+    TSessionFixture f("s22");
     const TExchangeOutcome outcome = f.Run(0);
     EXPECT_FALSE(outcome.ran);
     EXPECT_FALSE(fs::exists(f.Folder() / "Exchange.log"));
@@ -108,7 +108,7 @@ TEST(ExchangeSession, WaitCountsDownAndRetryCutsItShort) {
 }
 
 TEST(ExchangeSession, WaitShowsEachSecondOnce) {
-    TSessionFixture f("s04");
+    TSessionFixture f("s23");
     f.SetParams({"CONN_COUNT=2", "CONN_PAUSE=2", "HTTP_PORT=1"});
     const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
     EXPECT_EQ(outcome.attempts, 2);
@@ -135,7 +135,7 @@ TEST(ExchangeSession, CancelDuringTheWaitEndsWithoutBox) {
 }
 
 TEST(ExchangeSession, DialFailureIsRetriedAndHungUp) {
-    TSessionFixture f("s05");
+    TSessionFixture f("s24");
     f.SetParams({"CONN_COUNT=2", "CONN_MODE=ras", "RAS_ENTRY=modem"});
     f.dialer.failWith = "Нет гудка";
     const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
@@ -295,7 +295,7 @@ TEST(ExchangeSession, UnconfirmedOrderSendingStartsNothing) {
 }
 
 TEST(ExchangeSession, NoOrderToSendEndsBeforeConnecting) {
-    TSessionFixture f("s18");
+    TSessionFixture f("s25");
     const TExchangeOutcome outcome = f.Run(ExchangeAction::SendOrders);
     EXPECT_EQ(outcome.result, TModalResult::Abort);
     EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не найдено ни одного непустого заказа"});
@@ -332,7 +332,7 @@ TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {
 }
 
 TEST(ExchangeSession, IncompleteClientStopsBeforeAnything) {
-    TSessionFixture f("s18");
+    TSessionFixture f("s26");
     f.DM().hdsClients.Edit();
     f.DM().hdsClients.FieldByName("NAME").SetAsString(" ");
     f.DM().hdsClients.Post();

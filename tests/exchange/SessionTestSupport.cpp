@@ -5,6 +5,10 @@
 #include "common/Exceptions.h"
 #include "engine/text/CodePages.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace exchange_test {
@@ -17,8 +21,19 @@ void TFakeDialer::Dial(const TDialSettings& settings, const TStateText& state,
     if (!failWith.empty()) throw ERasException(failWith);
 }
 
+TSessionFixture::TUserLock::TUserLock(const fs::path& file) {
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+}
+
+TSessionFixture::TUserLock::~TUserLock() {
+    if (fd >= 0) ::close(fd);
+}
+
 TSessionFixture::TSessionFixture(const std::string& user, const TInstallationOptions& options)
-    : store_(options), user_(user) {
+    : store_(options),
+      user_(user),
+      userLock_(ServerRoot(TServerKind::Plain) / "users" / (user + ".lock")) {
     serverHome_ = ServerRoot(TServerKind::Plain) / "users" / user;
     fs::remove_all(serverHome_);
     for (const char* folder : {"info", "prices", "images", "in", "orders", "out"})

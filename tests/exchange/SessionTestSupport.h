@@ -1,6 +1,6 @@
 #pragma once
 // Support of the exchange session tests: a data folder made by the installer
-// (plain or demo), a user of its own on the reference server (s01..s30, each
+// (plain or demo), a user of its own on the reference server (s01..s40, each
 // test its own) whose root starts empty, the headless exchange window, a fake
 // dial-up line, and the run of a whole exchange against them.
 
@@ -29,7 +29,7 @@ public:
 
 class TSessionFixture {
 public:
-    // user: the server user the test owns ("s01".."s30"); its root is emptied
+    // user: the server user the test owns ("s01".."s40"); its root is emptied
     // and gets the folders info, prices, images, in, orders, out and a
     // params.inf with "OLD_PERIOD=30".
     explicit TSessionFixture(const std::string& user,
@@ -63,8 +63,19 @@ public:
     std::string programVersion = "010";
 
 private:
+    // Held while the fixture lives: two tests given the same server user by
+    // mistake wait for each other instead of emptying each other's root.
+    struct TUserLock {
+        explicit TUserLock(const std::filesystem::path& file);
+        ~TUserLock();
+        TUserLock(const TUserLock&) = delete;
+        TUserLock& operator=(const TUserLock&) = delete;
+        int fd = -1;
+    };
+
     TStoreFixture store_;
     std::string user_;
+    TUserLock userLock_;
     std::filesystem::path serverHome_;
 };
 

@@ -28,16 +28,16 @@ return [
     'users' => [
         'demo' => ['password' => 'demo', 'root' => '$home'],
         'a&b c' => ['password' => 'p&ss+w #%', 'root' => '$home'],
-$(for n in $(seq -w 1 30); do
+$(for n in $(seq -w 1 40); do
     printf "        's%s' => ['password' => 'demo', 'root' => '%s'],\n" "$n" "$root/users/s$n"
   done)
     ],
 ];
 CONF
-  # Users s01..s30 (password demo): an empty root each, filled by the session
+  # Users s01..s40 (password demo): an empty root each, filled by the session
   # test that owns the user, so that tests running side by side never share one.
   local n
-  for n in $(seq -w 1 30); do
+  for n in $(seq -w 1 40); do
     mkdir -p "$root/users/s$n"/{info,prices,images,in,orders,out}
   done
   head -c 5000 /dev/urandom >"$home/in/data5000.bin"

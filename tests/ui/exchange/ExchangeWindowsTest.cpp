@@ -223,7 +223,7 @@ TEST(ExchangeWindow, SendingNotConfirmedRunsNothing) {
 
 TEST(ExchangeWindow, CancelOnAStalledDownloadEndsWithinASecondAndKeepsTheOrders) {
     TStallingServer server;
-    TSessionFixture f("s29", DemoInstallation(30));
+    TSessionFixture f("s30", DemoInstallation(30));
     TDM& dm = f.DM();
     const std::string number = order_test::MakeOrder(dm, {{3, 1}, {5, 1}});
     f.SetParams({"HTTP_HOST=127.0.0.1", "HTTP_PORT=" + std::to_string(server.Port()), "MIN_SUM=0",
@@ -280,7 +280,7 @@ TEST(ExchangeWindow, RetryDuringTheWaitStartsTheNextAttemptAtOnce) {
         TStallingServer gone;
         port = gone.Port();
     }
-    TSessionFixture f("s29", DemoInstallation(30));
+    TSessionFixture f("s31", DemoInstallation(30));
     TDM& dm = f.DM();
     f.SetParams({"HTTP_HOST=127.0.0.1", "HTTP_PORT=" + std::to_string(port), "CONN_COUNT=2",
                  "CONN_PAUSE=30", "AUTO_ORDER=False"});
