@@ -1,0 +1,62 @@
+// Figures of the quick-order window on a 200 000-row demo order with a list
+// naming every row: the paste into the list box, the preview (reading the
+// text, matching it, showing the table) and the write. Runs only when
+// MIRVAK_MEASURE is set (MIRVAK_MEASURE_ROWS changes the size); prints the
+// figures, checks nothing against a clock.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include "store/DModule.h"
+#include "store/QuickOrder.h"
+#include "tests/ui/main/MainWindowFixture.h"
+#include "tests/ui/quickorder/QuickOrderTestSupport.h"
+
+namespace {
+
+int Rows() {
+    const int rows = qEnvironmentVariableIntValue("MIRVAK_MEASURE_ROWS");
+    return rows > 0 ? rows : 200000;
+}
+
+}  // namespace
+
+TEST(QuickOrderMeasure, PreviewOfAListNamingEveryRow) {
+    if (qEnvironmentVariableIsEmpty("MIRVAK_MEASURE")) GTEST_SKIP() << "MIRVAK_MEASURE is not set";
+    TMainWindowFixture f(Rows());
+    f.Port().Answer(MsgBox::IdOk);
+    TMainForm& window = f.Open();
+    TDM& dm = f.DM();
+    std::string list;
+    int lines = 0;
+    for (dm.hdsOrder.First(); !dm.hdsOrder.Eof(); dm.hdsOrder.Next(), ++lines) {
+        list += quick_test::Trimmed(dm.hdsOrder.FieldByName("ID").AsString());
+        list += '\t';
+        list += std::to_string(std::max(1, dm.hdsOrder.FieldByName("BOX").AsInteger()));
+        list += '\n';
+    }
+    dm.hdsOrder.First();
+
+    TQuickOrderForm form(dm, &window);
+    form.show();
+    QTest::qWait(50);
+    QElapsedTimer clock;
+    clock.start();
+    form.memList->setPlainText(QString::fromStdString(list));
+    const qint64 pasted = clock.restart();
+    form.RefreshPreview();
+    const qint64 matched = clock.elapsed();
+    form.grdPreview->viewport()->repaint();
+    const qint64 shown = clock.restart();
+    ASSERT_EQ(form.Model()->rowCount(), lines);
+    EXPECT_EQ(form.Preview().FoundLines(), lines);
+    WriteQuickOrder(dm, form.Preview());
+    const qint64 written = clock.elapsed();
+    EXPECT_EQ(dm.OrderedLinesTotal(), lines);
+    std::printf("quick order, %d lines against %d rows: paste into the list %lld ms, preview %lld ms "
+                "(to the painted table %lld ms), write %lld ms\n",
+                lines, Rows(), static_cast<long long>(pasted), static_cast<long long>(matched),
+                static_cast<long long>(shown), static_cast<long long>(written));
+}

@@ -1,0 +1,39 @@
+// A picture of the quick-order window with a mixed list and its preview, for
+// people to look at; made only when MIRVAK_SCREENSHOT_DIR names a folder (the
+// screenshot test runs the windows' tests under a virtual X server with it
+// set).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <QPlainTextEdit>
+
+#include "store/DModule.h"
+#include "tests/ui/main/MainWindowFixture.h"
+#include "tests/ui/quickorder/QuickOrderTestSupport.h"
+
+using namespace quick_test;
+
+TEST(MainWindowScreenshot, QuickOrderMixedList) {
+    const QString folder = qEnvironmentVariable("MIRVAK_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "MIRVAK_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    TMainWindowFixture f(2000);
+    f.Port().Answer(MsgBox::IdOk);
+    TMainForm& window = f.Open();
+    TDM& dm = f.DM();
+    const TRow a = FindRow(dm, false), b = FindRow(dm, false, 1), box = FindRow(dm, true);
+    TQuickOrderForm form(dm, &window);
+    form.show();
+    form.activateWindow();
+    form.memList->setPlainText(QString::fromStdString(
+        "Код;Количество\n" + a.id + ";3\nXYZ404;1\n" + b.id + ";abc\n" + box.id + "\t" +
+        std::to_string(box.box + 1) + "\n" + a.id + " 4\n" + b.id + ",2\n"));
+    ASSERT_TRUE(WaitForLines(form, 6));
+    QTest::qWait(150);
+    const QPixmap picture = form.grab();
+    ASSERT_FALSE(picture.isNull());
+    const QString file = QDir(folder).filePath(QStringLiteral("quick-order.png"));
+    ASSERT_TRUE(picture.save(file, "PNG")) << file.toStdString();
+    std::printf("screenshot: %s\n", file.toLocal8Bit().constData());
+}
