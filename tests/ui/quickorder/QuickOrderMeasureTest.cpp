@@ -52,11 +52,22 @@ TEST(QuickOrderMeasure, PreviewOfAListNamingEveryRow) {
     const qint64 shown = clock.restart();
     ASSERT_EQ(form.Model()->rowCount(), lines);
     EXPECT_EQ(form.Preview().FoundLines(), lines);
+    // The preview's parts: the text out of the box, its reading, the match.
+    const QByteArray text = form.memList->toPlainText().toUtf8();
+    const qint64 taken = clock.restart();
+    const std::vector<TQuickOrderEntry> entries =
+        ParseQuickOrderText(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    const qint64 parsed = clock.restart();
+    const TQuickOrderPreview again = MatchQuickOrder(dm, entries, TQuickOrderKey::Id, TQuickOrderMode::Add);
+    const qint64 matching = clock.restart();
+    EXPECT_EQ(again.FoundLines(), lines);
     WriteQuickOrder(dm, form.Preview());
     const qint64 written = clock.elapsed();
     EXPECT_EQ(dm.OrderedLinesTotal(), lines);
     std::printf("quick order, %d lines against %d rows: paste into the list %lld ms, preview %lld ms "
-                "(to the painted table %lld ms), write %lld ms\n",
+                "(to the painted table %lld ms: text %lld, reading %lld, match %lld), write %lld ms\n",
                 lines, Rows(), static_cast<long long>(pasted), static_cast<long long>(matched),
-                static_cast<long long>(shown), static_cast<long long>(written));
+                static_cast<long long>(shown), static_cast<long long>(taken),
+                static_cast<long long>(parsed), static_cast<long long>(matching),
+                static_cast<long long>(written));
 }
