@@ -201,6 +201,7 @@ TQuickOrderForm::TQuickOrderForm(TDM& dm, QWidget* parent)
     connect(btnFromFile, &QPushButton::clicked, this, [this] { RunGuarded([this] { ChooseFile(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { WriteList(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, refresh_, &QTimer::stop);
     ShowSummary();
     memList->setFocus();
 }
@@ -254,11 +255,9 @@ void TQuickOrderForm::TextEdited() {
 }
 
 void TQuickOrderForm::KeyChanged() {
-    if (file_) {
-        // A table's code field and a title's code column follow the key.
-        RunGuarded([this] { LoadFile(file_->path); });
-        return;
-    }
+    // A table's code field and a title's code column follow the key; when
+    // the file cannot be read again, the entries read before are matched.
+    if (file_ && RunGuarded([this] { LoadFile(file_->path); })) return;
     refresh_->start();
 }
 
@@ -325,7 +324,14 @@ void TQuickOrderForm::WriteList() {
             ~THide() { bar->hide(); }
         } hide{pbWrite};
         TBarProgress progress(*pbWrite, *lblSummary);
-        WriteQuickOrder(dm_, preview, &progress);
+        try {
+            WriteQuickOrder(dm_, preview, &progress);
+        } catch (...) {
+            // The write puts back what it wrote (its message says when it
+            // could not); the list and its preview stay as they were.
+            ShowSummary();
+            throw;
+        }
     }
     linesWritten_ += found;
     if (refused == 0) {

@@ -2,9 +2,12 @@
 // preview (found lines, an unknown code, a quantity that is no number, a
 // quantity that is no whole number of boxes, a code twice adding up, a title
 // line), "ОК" writing the found lines and keeping the refused ones, the
-// switches refreshing the preview, "Отмена" writing nothing, and the main
-// window's "Вставить список..." with its shortcut and enabling.
+// switches refreshing the preview, "Отмена" writing nothing, failures shown
+// with the list kept, and the main window's "Вставить список..." with its
+// shortcut and enabling.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -14,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -24,6 +28,7 @@
 #include "ui/config/ModalRunner.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/StatusPanels.h"
+#include "ui/quickorder/QuickOrderFileChooser.h"
 
 using namespace quick_test;
 using M = TQuickOrderPreviewModel;
@@ -201,4 +206,46 @@ TEST(QuickOrderForm, MainWindowCommandNeedsAnOpenOrderAndOpensOnItsShortcut) {
     EXPECT_EQ(Quantities(dm), (std::map<std::string, int>{{id, 2}}));
     EXPECT_EQ(window.Status()->Text(5), QStringLiteral("Позиций: 1"));
     for (const auto& box : f.Port().Boxes()) ADD_FAILURE() << box.text;
+}
+
+TEST(QuickOrderForm, FailuresShowTheirMessageAndKeepTheList) {
+    TMainWindowFixture f;
+    f.Port().Answer(MsgBox::IdOk);
+    TMainForm& window = f.Open();
+    f.Port().Clear();
+    TDM& dm = f.DM();
+    const TRow a = FindRow(dm, false);
+    const std::string list = a.id + " 2\n";
+    TQuickOrderForm form(dm, &window);
+    form.show();
+    form.memList->setPlainText(Q(list));
+    ASSERT_TRUE(WaitForLines(form, 1));
+    const QString summary = form.lblSummary->text();
+
+    // A file that is not what its name says.
+    const std::filesystem::path fake = f.Folder() / "out" / "list.xlsx";
+    {
+        std::ofstream out(fake);
+        out << a.id << ";5\n";
+    }
+    TSeamScope<TQuickOrderFileChooser> chooser(SetQuickOrderFileChooser,
+                                               [&](QWidget*) { return fake; });
+    QTest::mouseClick(form.btnFromFile, Qt::LeftButton);
+    ASSERT_EQ(f.Port().Boxes().size(), 1u);
+    EXPECT_NE(f.Port().Boxes()[0].text.find("list.xlsx"), std::string::npos) << f.Port().Boxes()[0].text;
+    EXPECT_EQ(form.memList->toPlainText(), Q(list));
+
+    // The order went away under the window: the write refuses, nothing changes.
+    const std::string number = dm.CurrentOrder();
+    dm.CloseCurrentOrder(false);
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    ASSERT_EQ(f.Port().Boxes().size(), 2u);
+    EXPECT_EQ(f.Port().Boxes()[1].text, "Заказ изменился: составьте список заново");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.memList->toPlainText(), Q(list));
+    EXPECT_EQ(form.lblSummary->text(), summary);
+    EXPECT_FALSE(form.pbWrite->isVisibleTo(&form));
+    EXPECT_TRUE(form.btnOk->isEnabled());
+    dm.OpenOrder(number, 0);
+    EXPECT_TRUE(Quantities(dm).empty());
 }
