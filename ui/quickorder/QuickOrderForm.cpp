@@ -125,6 +125,8 @@ TQuickOrderForm::TQuickOrderForm(TDM& dm, QWidget* parent)
     memList->setObjectName(QStringLiteral("memList"));
     memList->setLineWrapMode(QPlainTextEdit::NoWrap);
     memList->setTabChangesFocus(false);
+    // Codes of eleven digits line up with their quantities after a tab.
+    memList->setTabStopDistance(memList->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
     memList->setPlaceholderText(QStringLiteral(
         "Вставьте список (Ctrl+V) или наберите его: в каждой строке код и количество\n"
         "через пробел, табуляцию, \";\" или \",\", например:\n"

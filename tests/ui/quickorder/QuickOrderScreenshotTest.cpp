@@ -1,18 +1,33 @@
-// A picture of the quick-order window with a mixed list and its preview, for
-// people to look at; made only when MIRVAK_SCREENSHOT_DIR names a folder (the
-// screenshot test runs the windows' tests under a virtual X server with it
-// set).
+// Pictures of the quick-order window with a mixed list and its preview, and
+// after "ОК" with the refused lines left, for people to look at; made only
+// when MIRVAK_SCREENSHOT_DIR names a folder (the screenshot test runs the
+// windows' tests under a virtual X server with it set).
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "store/DModule.h"
 #include "tests/ui/main/MainWindowFixture.h"
 #include "tests/ui/quickorder/QuickOrderTestSupport.h"
 
 using namespace quick_test;
+
+namespace {
+
+void Save(QWidget& window, const QString& folder, const char* name) {
+    QCoreApplication::processEvents();
+    QTest::qWait(150);
+    const QPixmap picture = window.grab();
+    ASSERT_FALSE(picture.isNull());
+    const QString file = QDir(folder).filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(picture.save(file, "PNG")) << file.toStdString();
+    std::printf("screenshot: %s\n", file.toLocal8Bit().constData());
+}
+
+}  // namespace
 
 TEST(MainWindowScreenshot, QuickOrderMixedList) {
     const QString folder = qEnvironmentVariable("MIRVAK_SCREENSHOT_DIR");
@@ -30,10 +45,8 @@ TEST(MainWindowScreenshot, QuickOrderMixedList) {
         "Код;Количество\n" + a.id + ";3\nXYZ404;1\n" + b.id + ";abc\n" + box.id + "\t" +
         std::to_string(box.box + 1) + "\n" + a.id + " 4\n" + b.id + ",2\n"));
     ASSERT_TRUE(WaitForLines(form, 6));
-    QTest::qWait(150);
-    const QPixmap picture = form.grab();
-    ASSERT_FALSE(picture.isNull());
-    const QString file = QDir(folder).filePath(QStringLiteral("quick-order.png"));
-    ASSERT_TRUE(picture.save(file, "PNG")) << file.toStdString();
-    std::printf("screenshot: %s\n", file.toLocal8Bit().constData());
+    Save(form, folder, "quick-order.png");
+    // After "ОК": the refused lines left, and what was written.
+    form.btnOk->click();
+    Save(form, folder, "quick-order-refused.png");
 }
