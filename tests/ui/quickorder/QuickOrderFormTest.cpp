@@ -205,6 +205,12 @@ TEST(QuickOrderForm, MainWindowCommandNeedsAnOpenOrderAndOpensOnItsShortcut) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(Quantities(dm), (std::map<std::string, int>{{id, 2}}));
     EXPECT_EQ(window.Status()->Text(5), QStringLiteral("Позиций: 1"));
+    // The grid shows the new quantity on the row.
+    dm.hdsOrder.GotoBookmark(std::to_string(FindRow(dm, false).recNo));
+    const int row = dm.hdsOrder.CurrentRow();
+    QAbstractItemModel* grid = window.Grid()->model();
+    EXPECT_EQ(grid->data(grid->index(row, window.Grid()->FindColumn("ORDER"))).toString().trimmed(),
+              QStringLiteral("2"));
     for (const auto& box : f.Port().Boxes()) ADD_FAILURE() << box.text;
 }
 

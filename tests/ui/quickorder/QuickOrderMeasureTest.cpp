@@ -2,10 +2,15 @@
 // naming every row: the paste into the list box, the preview (reading the
 // text, matching it, showing the table) and the write. Runs only when
 // MIRVAK_MEASURE is set (MIRVAK_MEASURE_ROWS changes the size); prints the
-// figures, checks nothing against a clock.
+// figures (wall-clock and, for the preview, processor time, which a busy
+// machine does not stretch), checks nothing against a clock.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTableView>
 
@@ -44,10 +49,20 @@ TEST(QuickOrderMeasure, PreviewOfAListNamingEveryRow) {
     QTest::qWait(50);
     QElapsedTimer clock;
     clock.start();
+    // Put in as a file's lines are, then pasted as the user does.
     form.memList->setPlainText(QString::fromStdString(list));
+    const qint64 shownText = clock.restart();
+    form.memList->clear();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(list));
+    clock.restart();
+    QTest::keyClick(form.memList, Qt::Key_V, Qt::ControlModifier);
     const qint64 pasted = clock.restart();
+    ASSERT_EQ(form.memList->blockCount(), lines + 1);
+    const std::clock_t cpuStart = std::clock();
     form.RefreshPreview();
     const qint64 matched = clock.elapsed();
+    const long long matchedCpu =
+        static_cast<long long>((std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC);
     form.grdPreview->viewport()->repaint();
     const qint64 shown = clock.restart();
     ASSERT_EQ(form.Model()->rowCount(), lines);
@@ -64,9 +79,10 @@ TEST(QuickOrderMeasure, PreviewOfAListNamingEveryRow) {
     WriteQuickOrder(dm, form.Preview());
     const qint64 written = clock.elapsed();
     EXPECT_EQ(dm.OrderedLinesTotal(), lines);
-    std::printf("quick order, %d lines against %d rows: paste into the list %lld ms, preview %lld ms "
+    std::printf("quick order, %d lines against %d rows: the lines put into the list %lld ms, pasted %lld ms, preview %lld ms "
+                "(processor time %lld ms) "
                 "(to the painted table %lld ms: text %lld, reading %lld, match %lld), write %lld ms\n",
-                lines, Rows(), static_cast<long long>(pasted), static_cast<long long>(matched),
+                lines, Rows(), static_cast<long long>(shownText), static_cast<long long>(pasted), static_cast<long long>(matched), matchedCpu,
                 static_cast<long long>(shown), static_cast<long long>(taken),
                 static_cast<long long>(parsed), static_cast<long long>(matching),
                 static_cast<long long>(written));
