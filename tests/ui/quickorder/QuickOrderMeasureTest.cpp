@@ -36,6 +36,7 @@ TEST(QuickOrderMeasure, PreviewOfAListNamingEveryRow) {
     TDM& dm = f.DM();
     std::string list;
     int lines = 0;
+    dm.hdsOrder.DisableControls();  // the grid need not follow the walk
     for (dm.hdsOrder.First(); !dm.hdsOrder.Eof(); dm.hdsOrder.Next(), ++lines) {
         list += quick_test::Trimmed(dm.hdsOrder.FieldByName("ID").AsString());
         list += '\t';
@@ -43,6 +44,7 @@ TEST(QuickOrderMeasure, PreviewOfAListNamingEveryRow) {
         list += '\n';
     }
     dm.hdsOrder.First();
+    dm.hdsOrder.EnableControls();
 
     TQuickOrderForm form(dm, &window);
     form.show();
