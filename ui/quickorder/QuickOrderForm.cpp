@@ -157,6 +157,7 @@ TQuickOrderForm::TQuickOrderForm(TDM& dm, QWidget* parent)
 
     lblSource = new QLabel(this);
     lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblSource->setWordWrap(true);
     lblSource->hide();
 
     // ---- The summary, the progress and the buttons ----
@@ -268,12 +269,12 @@ void TQuickOrderForm::ChooseFile() {
     if (!path.empty()) LoadFile(path);
 }
 
-void TQuickOrderForm::LoadFile(const std::filesystem::path& path) {
-    TFileList list{path, ReadQuickOrderFile(path, Key())};
-    file_ = std::move(list);
+void TQuickOrderForm::LoadFile(std::filesystem::path path) {
+    std::vector<TQuickOrderEntry> entries = ReadQuickOrderFile(path, Key());
+    file_ = TFileList{path, std::move(entries)};
     ShowList(file_->entries);
     lblSource->setText(QStringLiteral("Список из файла ") + Q(path.filename().string()) +
-                       QStringLiteral(" (номера строк - строки файла; правка текста делает его "
+                       QStringLiteral(" (номера строк — строки файла; правка текста делает его "
                                       "новым списком)"));
     lblSource->show();
     lblResult->hide();
@@ -347,7 +348,7 @@ void TQuickOrderForm::WriteList() {
     memList->setPlainText(Q(preview.RefusedText()));
     showingFile_ = false;
     RefreshPreview();
-    lblResult->setText(QStringLiteral("Записано в заказ строк списка: %1. Не записано: %2 - эти "
+    lblResult->setText(QStringLiteral("Записано в заказ строк списка: %1. Не записано: %2 — эти "
                                       "строки оставлены в списке.")
                            .arg(found)
                            .arg(refused));

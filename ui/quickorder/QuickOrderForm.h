@@ -44,7 +44,7 @@ public:
     // Reads a list file into the list, as "Из файла..." does after its
     // dialog; its line numbers are the file's (row or record numbers).
     // Raises for the caller's guard.
-    void LoadFile(const std::filesystem::path& path);
+    void LoadFile(std::filesystem::path path);
     // Writes the found lines, as "ОК" does; raises for the caller's guard.
     // Closes the window (Accepted) when every line was found.
     void WriteList();

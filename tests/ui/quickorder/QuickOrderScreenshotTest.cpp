@@ -1,8 +1,11 @@
-// Pictures of the quick-order window with a mixed list and its preview, and
-// after "ОК" with the refused lines left, for people to look at; made only
-// when MIRVAK_SCREENSHOT_DIR names a folder (the screenshot test runs the
-// windows' tests under a virtual X server with it set).
+// Pictures of the quick-order window with a mixed list and its preview,
+// after "ОК" with the refused lines left, and with a list read from a file,
+// for people to look at; made only when MIRVAK_SCREENSHOT_DIR names a folder
+// (the screenshot test runs the windows' tests under a virtual X server with
+// it set).
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <QDir>
 #include <QPixmap>
@@ -49,4 +52,13 @@ TEST(MainWindowScreenshot, QuickOrderMixedList) {
     // After "ОК": the refused lines left, and what was written.
     form.btnOk->click();
     Save(form, folder, "quick-order-refused.png");
+    // A list read from a file: its line numbers are the file's.
+    const std::filesystem::path file = f.Folder() / "out" / "list.csv";
+    {
+        std::ofstream out(file);
+        out << "Код;Наименование;Количество\n" << a.id << ";" << a.name << ";1\n\n" << b.id
+            << ";" << b.name << ";5\n";
+    }
+    form.LoadFile(file);
+    Save(form, folder, "quick-order-file.png");
 }
