@@ -1,6 +1,7 @@
 // An order's ordered rows exported by the main window ("Экспорт" → "Заказ")
 // as a DBF table and as an Excel workbook, each read back into a new, empty
-// order through the quick-order window's "Из файла...": the same quantities.
+// order through the quick-order window's "Из файла..." (by code, and by
+// article through the file's article column): the same quantities.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "store/DModule.h"
 #include "tests/ui/main/MainWindowFixture.h"
@@ -48,6 +50,13 @@ TEST(QuickOrderForm, ExportedOrderReadsBackIntoANewOrderAsDbfAndAsWorkbook) {
         EXPECT_FALSE(form->memList->toPlainText().isEmpty());
         EXPECT_EQ(form->Preview().FoundLines(), static_cast<int>(ordered.size()));
         EXPECT_EQ(form->Preview().RefusedLines(), 0);
+        // The article switch reads the file's article column instead.
+        form->rbArticle->click();
+        EXPECT_EQ(form->Preview().FoundLines(), static_cast<int>(ordered.size()));
+        for (const TQuickOrderLine& line : form->Preview().lines)
+            EXPECT_EQ(ordered.count(line.code), 0u) << line.code;
+        form->rbCode->click();
+        EXPECT_EQ(form->Preview().FoundLines(), static_cast<int>(ordered.size()));
         form->btnOk->click();
         return form->result();
     });
