@@ -6,7 +6,7 @@ namespace {
 
 using E = TActionEnabling;
 
-constexpr std::array<TActionSpec, 25> kActions{{
+constexpr std::array<TActionSpec, 26> kActions{{
     {"actStartExchange", "Связь", "Начать сеанс связи", "Ctrl+R", "Order", 0, E::Always},
     {"actReceive", "Получить", "Получить данные с сервера", "", "Order", 11, E::Always},
     {"actSend", "Отправить", "Отправить данные на сервер", "", "Order", 12, E::Always},
@@ -14,6 +14,8 @@ constexpr std::array<TActionSpec, 25> kActions{{
     {"actOpenOrder", "Открыть", "Открыть заказ", "Ctrl+O", "Order", 2, E::Always},
     {"actComments", "Сообщение", "Комментарий (отправляется с заказом)", "Ctrl+M", "Order", 6,
      E::OrderOpen},
+    {"actQuickOrder", "Вставить список...", "Вставить в заказ список кодов и количеств",
+     "Ctrl+Shift+V", "Order", -1, E::OrderOpen},
     {"actCloseOrder", "Закрыть заказ", "Закрыть заказ", "Ctrl+F4", "Order", -1, E::Always},
     {"actPrintOrder", "Заказ", "Печать заказа", "Ctrl+P", "Print", 3, E::OrderOpen},
     {"actPrintPriceList", "Прайс-лист", "Печать прайс-листа", "", "Print", -1, E::OrderOpen},

@@ -15,6 +15,7 @@
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainForm.h"
 #include "ui/orders/OrderDialogs.h"
+#include "ui/quickorder/QuickOrderCommand.h"
 #include "ui/report/PrintReport.h"
 #include "ui/viewers/AboutForm.h"
 #include "ui/viewers/HelpForm.h"
@@ -72,6 +73,7 @@ void TMainForm::ConnectActions() {
         if (!number.empty()) dm_.OpenOrder(number, 0);
     });
     on("actComments", [this] { EditOrderComments(dm_, this); });
+    on("actQuickOrder", [this] { PasteQuickOrder(dm_, this); });
     on("actCloseOrder", [this] { dm_.CloseCurrentOrder(true); });
     on("actPrintOrder", [this] { PrintOrder(this, dm_); });
     on("actPrintPriceList", [this] { PrintPriceList(this, dm_); });

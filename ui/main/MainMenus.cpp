@@ -34,6 +34,7 @@ void TMainForm::CreateMenus() {
     order->addAction(Action("actNewOrder"));
     order->addAction(Action("actOpenOrder"));
     order->addAction(Action("actComments"));
+    order->addAction(Action("actQuickOrder"));
     order->addAction(Action("actCloseOrder"));
     order->addSeparator();
     QMenu* print = order->addMenu(QStringLiteral("Печать"));
