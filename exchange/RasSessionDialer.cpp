@@ -12,12 +12,25 @@ namespace {
 
 class TRasSessionDialer : public TSessionDialer {
 public:
-    TRasSessionDialer() = default;
-    explicit TRasSessionDialer(std::chrono::milliseconds dialTimeout) {
+    TRasSessionDialer() {
+        // The listener stays for the hang-up: it reports its state too
+        // ("Отключение соединения"), also when it follows a failed dial. It
+        // calls a copy, so a Cancel pressed while a state is shown (a hang-up
+        // from within) may drop the listener safely; and nothing the status
+        // line raises keeps the line from going down.
+        ras_.OnStateChange = [this](TRasDialer&, int code, const std::string& text) {
+            const TStateText state = state_;
+            if (!state) return;
+            if (code != RASCS_Disconnected) return state(text);
+            try {
+                state(text);
+            } catch (...) {
+            }
+        };
+    }
+    explicit TRasSessionDialer(std::chrono::milliseconds dialTimeout) : TRasSessionDialer() {
         ras_.DialTimeout = dialTimeout;
     }
-
-    ~TRasSessionDialer() override { ras_.OnStateChange = nullptr; }
 
     void Dial(const TDialSettings& settings, const TStateText& state,
               const TWaitTick& tick) override {
@@ -26,18 +39,7 @@ public:
         ras_.Password = settings.password;
         ras_.Domain = settings.domain;
         ras_.Sync = false;
-        // Kept until the hang-up: it reports its state too ("Отключение
-        // соединения"), also when it follows a failed dial. Nothing the
-        // status line raises may keep the line from going down.
         state_ = state;
-        ras_.OnStateChange = [this](TRasDialer&, int code, const std::string& text) {
-            if (!state_) return;
-            if (code != RASCS_Disconnected) return state_(text);
-            try {
-                state_(text);
-            } catch (...) {
-            }
-        };
         ras_.Dial();
         while (ras_.DeliverStateChanges()) {
             if (tick) tick();
@@ -46,14 +48,8 @@ public:
     }
 
     void HangUp() override {
-        struct TForget {
-            TRasSessionDialer& self;
-            ~TForget() {
-                self.ras_.OnStateChange = nullptr;
-                self.state_ = nullptr;
-            }
-        } forget{*this};
         ras_.HangUp();
+        state_ = nullptr;
     }
 
 private:

@@ -104,6 +104,10 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// When the test presses Cancel: while the window shows the dial's first
+// state (nmcli may not have started yet), or once nmcli is dialling.
+enum class TCancel { None, OnTheFirstState, WhileDialling };
+
 TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
     const std::string busy = "Error: Connection activation failed: The line is busy";
     const std::string noCarrier =
@@ -122,37 +126,24 @@ TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
         int attempts;
         std::vector<std::string> events;
         std::string error;  // of the failed first attempt, in the log
+        TCancel cancel = TCancel::None;
     };
+    // clang-format off
     const std::vector<Case> cases{
-        {"dialled, then hung up", "s34", {{}}, 1, 0, TModalResult::Ok, 1, {up, downAfter}, ""},
-        {"busy line, then through",
-         "s35",
-         {{busy + "\n", 4}, {}},
-         2,
-         0,
-         TModalResult::Ok,
-         2,
-         {up, downEarly, up, downAfter},
-         busy},
-        {"no carrier, then through",
-         "s36",
-         {{noCarrier + "\nHint: journalctl\n", 4}, {}},
-         2,
-         0,
-         TModalResult::Ok,
-         2,
-         {up, downEarly, up, downAfter},
-         noCarrier},
-        {"nmcli hangs",
-         "s37",
-         {{"", 0, 30}},
-         1,
-         1500,
-         TModalResult::Abort,
-         1,
-         {up, downEarly},
-         "Connection timed out"},
+        {"dialled, then hung up", "s34", {{}}, 1, 0,
+         TModalResult::Ok, 1, {up, downAfter}, ""},
+        {"busy line, then through", "s35", {{busy + "\n", 4}, {}}, 2, 0,
+         TModalResult::Ok, 2, {up, downEarly, up, downAfter}, busy},
+        {"no carrier, then through", "s36", {{noCarrier + "\nHint: journalctl\n", 4}, {}}, 2, 0,
+         TModalResult::Ok, 2, {up, downEarly, up, downAfter}, noCarrier},
+        {"nmcli hangs", "s37", {{"", 0, 30}}, 1, 1500,
+         TModalResult::Abort, 1, {up, downEarly}, "Connection timed out"},
+        {"Cancel on the first state", "s38", {{"", 0, 30}}, 2, 0,
+         TModalResult::Abort, 1, {downEarly}, "", TCancel::OnTheFirstState},
+        {"Cancel while dialling", "s39", {{"", 0, 30}}, 2, 0,
+         TModalResult::Abort, 1, {up, downEarly}, "", TCancel::WhileDialling},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TSessionFixture f(c.user);
@@ -168,6 +159,17 @@ TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
         f.SetParams({"CONN_MODE=ras", "RAS_ENTRY=" + kProfile, "RAS_NAME=user", "RAS_PASS=secret",
                      "CONN_COUNT=" + std::to_string(c.connCount), "CONN_PAUSE=0"});
         EXPECT_TRUE(f.DM().CheckConnection());
+        if (c.cancel == TCancel::OnTheFirstState) {
+            f.window.OnEvents = [&f](TExchangeControl& control) {
+                const auto& shown = f.window.statuses;
+                if (!shown.empty() && shown.back() == "Подключение устройства связи")
+                    control.Cancel();
+            };
+        } else if (c.cancel == TCancel::WhileDialling) {
+            f.window.OnEvents = [&nmcli](TExchangeControl& control) {
+                if (!nmcli.Events().empty()) control.Cancel();
+            };
+        }
 
         const auto start = std::chrono::steady_clock::now();
         const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
@@ -175,16 +177,23 @@ TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
         const std::string log = f.Log();
         EXPECT_EQ(outcome.result, c.result) << outcome.error << "\n" << log;
         EXPECT_EQ(outcome.attempts, c.attempts);
-        EXPECT_EQ(nmcli.Events(), c.events) << log;
+        std::vector<std::string> events = nmcli.Events();
+        if (c.cancel == TCancel::OnTheFirstState)
+            std::erase(events, up);  // cut short before or after it started
+        EXPECT_EQ(events, c.events) << log;
         EXPECT_TRUE(f.dialer.entries.empty()) << "not the tests' fake line";
         // Each attempt shows the dial's states and ends with the hang-up.
         EXPECT_EQ(Count(log, "Подключение устройства связи"), size_t(c.attempts)) << log;
         EXPECT_EQ(Count(log, "Отключение соединения"), size_t(c.attempts)) << log;
+        EXPECT_LT(log.find("Подключение устройства связи"), log.find("Отключение соединения"))
+            << log;
         if (c.error.empty()) {
             EXPECT_EQ(log.find("Ошибка"), std::string::npos) << log;
         } else {
             EXPECT_EQ(Count(log, "Ошибка: " + c.error), 1u) << log;
         }
+        EXPECT_EQ(Count(log, "Пользователь отменил операцию"), c.cancel != TCancel::None ? 1u : 0u)
+            << log;
         if (c.result == TModalResult::Abort) {
             EXPECT_EQ(outcome.error, c.error);
             EXPECT_TRUE(f.ServerRequests().empty());
