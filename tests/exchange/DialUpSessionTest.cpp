@@ -83,13 +83,17 @@ exec '@FAKE@' "$@"
         }
     }
 
-    // "up" or "down", the profile, and "+" when the server had seen requests
-    // of the user by then, "0" when not.
-    std::vector<std::string> Events() const {
+    // "up" or "down", the profile, and "+" when the server had seen more
+    // requests of the user by then than `before` (the log keeps those of
+    // earlier runs), "0" when not.
+    std::vector<std::string> Events(size_t before = 0) const {
         std::vector<std::string> events;
         std::istringstream in(ReadFile(folder_ / "events"));
-        for (std::string verb, profile, count; in >> verb >> profile >> count;)
-            events.push_back(verb + " " + profile + " " + (count == "0" ? "0" : "+"));
+        for (std::string verb, profile; in >> verb >> profile;) {
+            size_t count = 0;
+            in >> count;
+            events.push_back(verb + " " + profile + " " + (count > before ? "+" : "0"));
+        }
         return events;
     }
 
@@ -171,13 +175,14 @@ TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
             };
         }
 
+        const size_t requestsBefore = f.ServerRequests().size();
         const auto start = std::chrono::steady_clock::now();
         const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         const std::string log = f.Log();
         EXPECT_EQ(outcome.result, c.result) << outcome.error << "\n" << log;
         EXPECT_EQ(outcome.attempts, c.attempts);
-        std::vector<std::string> events = nmcli.Events();
+        std::vector<std::string> events = nmcli.Events(requestsBefore);
         if (c.cancel == TCancel::OnTheFirstState)
             std::erase(events, up);  // cut short before or after it started
         EXPECT_EQ(events, c.events) << log;
@@ -196,7 +201,7 @@ TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
             << log;
         if (c.result == TModalResult::Abort) {
             EXPECT_EQ(outcome.error, c.error);
-            EXPECT_TRUE(f.ServerRequests().empty());
+            EXPECT_EQ(f.ServerRequests().size(), requestsBefore);
         } else {
             // The connection was up before the first request and went down
             // after the last one.
@@ -207,7 +212,7 @@ TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
             EXPECT_LT(established, log.rfind("Соединение с Web-сервером")) << log;
             EXPECT_LT(disconnecting, log.rfind("Отключение соединения")) << log;
             EXPECT_NE(connecting, std::string::npos);
-            EXPECT_FALSE(f.ServerRequests().empty());
+            EXPECT_GT(f.ServerRequests().size(), requestsBefore);
         }
     }
 }
