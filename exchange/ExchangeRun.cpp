@@ -76,8 +76,10 @@ TExchangeRun::~TExchangeRun() = default;
 
 void TExchangeRun::ShowStatus(const std::string& text) {
     window_.SetStatus(text);
-    window_.ProcessEvents();
+    // Logged before the window pumps its events: what a button pressed
+    // meanwhile logs (a Cancel's hang-up) follows it in the log.
     log_.WriteLogLine(text);
+    window_.ProcessEvents();
 }
 
 void TExchangeRun::SetProgress(int percent) {

@@ -3,6 +3,7 @@
 // PARAMS.CONN_MODE is "RAS". TRasSessionDialer dials through the dial-up
 // component (dialup/RasDialer.h); tests give a fake.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,5 +32,9 @@ public:
     virtual void HangUp() = 0;
 };
 
-// The system's dial-up entries through the network manager.
+// The system's dial-up entries through the network manager, each dial
+// bounded by the dial-up component's own limit.
 std::unique_ptr<TSessionDialer> MakeSystemDialer();
+// The same with a dial bounded by dialTimeout (a hung client is killed a
+// fifth of it and a second later).
+std::unique_ptr<TSessionDialer> MakeSystemDialer(std::chrono::milliseconds dialTimeout);

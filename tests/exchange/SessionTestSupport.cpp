@@ -30,18 +30,22 @@ TSessionFixture::TUserLock::~TUserLock() {
     if (fd >= 0) ::close(fd);
 }
 
-TSessionFixture::TSessionFixture(const std::string& user, const TInstallationOptions& options)
+TSessionFixture::TSessionFixture(const std::string& user, const TInstallationOptions& options,
+                                 TServerKind server)
     : store_(options),
       user_(user),
-      userLock_(ServerRoot(TServerKind::Plain) / "users" / (user + ".lock")) {
-    serverHome_ = ServerRoot(TServerKind::Plain) / "users" / user;
+      server_(server),
+      userLock_(ServerRoot(server) / "users" / (user + ".lock")) {
+    serverHome_ = ServerRoot(server) / "users" / user;
     fs::remove_all(serverHome_);
     for (const char* folder : {"info", "prices", "images", "in", "orders", "out"})
         fs::create_directories(serverHome_ / folder);
     ServerText("info/params.inf", {"OLD_PERIOD=30"});
     store_.Create();
-    SetParams({"HTTP_HOST=127.0.0.1/mirvak", "HTTP_PORT=" + std::to_string(ServerPort(TServerKind::Plain)),
-               "HTTP_NAME=" + user, "HTTP_PASS=demo", "HTTP_REST=True", "HTTP_SSL=False",
+    const bool secure = server != TServerKind::Plain;
+    SetParams({"HTTP_HOST=127.0.0.1/mirvak", "HTTP_PORT=" + std::to_string(ServerPort(server)),
+               "HTTP_NAME=" + user, "HTTP_PASS=demo", "HTTP_REST=True",
+               secure ? "HTTP_SSL=True" : "HTTP_SSL=False",
                "CONN_MODE=", "CONN_COUNT=1", "CONN_PAUSE=0", "ORDER_CONF=False",
                "AUTO_ORDER=False", "VERSION="});
 }
@@ -69,7 +73,8 @@ void TSessionFixture::RemoveServerFile(const std::string& relative) {
 
 TExchangeOutcome TSessionFixture::Run(int actions) {
     TExchangeSetup setup{window};
-    setup.dialer = &dialer;
+    setup.dialer = sessionDialer;
+    if (server_ != TServerKind::Plain) setup.trustFile = ServerRoot(server_) / "ssl" / "server.crt";
     setup.flags = &flags;
     setup.interactive = false;
     setup.programVersion = programVersion;
@@ -82,7 +87,7 @@ std::string TSessionFixture::Log() const {
 
 std::vector<std::string> TSessionFixture::ServerRequests() const {
     std::vector<std::string> mine;
-    for (const std::string& line : ServerLog(TServerKind::Plain))
+    for (const std::string& line : ServerLog(server_))
         if (line.find(" " + user_ + " ") != std::string::npos) mine.push_back(line);
     return mine;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Support of the exchange session tests: a data folder made by the installer
-// (plain or demo), a user of its own on the reference server (s01..s40, each
-// test its own) whose root starts empty, the headless exchange window, a fake
-// dial-up line, and the run of a whole exchange against them.
+// (plain or demo), a user of its own on a reference server (s01..s40, each
+// test its own; the HTTP server unless told otherwise) whose root starts
+// empty, the headless exchange window, a fake dial-up line, and the run of a
+// whole exchange against them.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../store/StoreTestSupport.h"
+#include "ExchangeTestSupport.h"
 #include "exchange/Exchange.h"
 #include "exchange/HeadlessExchangeWindow.h"
 #include "exchange/SessionDialer.h"
@@ -31,9 +33,11 @@ class TSessionFixture {
 public:
     // user: the server user the test owns ("s01".."s40"); its root is emptied
     // and gets the folders info, prices, images, in, orders, out and a
-    // params.inf with "OLD_PERIOD=30".
+    // params.inf with "OLD_PERIOD=30". On an HTTPS server (HTTP_SSL true) the
+    // exchange trusts that server's own certificate.
     explicit TSessionFixture(const std::string& user,
-                             const TInstallationOptions& options = TInstallationOptions{});
+                             const TInstallationOptions& options = TInstallationOptions{},
+                             TServerKind server = TServerKind::Plain);
 
     TDM& DM() { return store_.DM(); }
     TScriptedPort& Port() { return store_.Port(); }
@@ -48,7 +52,7 @@ public:
     void ServerBytes(const std::string& relative, const std::string& bytes);
     void RemoveServerFile(const std::string& relative);
 
-    // Runs RunExchange with the headless window, the fake dialer and the
+    // Runs RunExchange with the headless window, the session dialer and the
     // fixture's own program-run flags, without a user (interactive false).
     TExchangeOutcome Run(int actions);
 
@@ -59,6 +63,9 @@ public:
 
     THeadlessExchangeWindow window;
     TFakeDialer dialer;
+    // The dial-up line of Run: the fake above, or nullptr for the one the
+    // program itself makes (the network manager's, through "nmcli" on PATH).
+    TSessionDialer* sessionDialer = &dialer;
     TProgramRunFlags flags;
     std::string programVersion = "010";
 
@@ -75,6 +82,7 @@ private:
 
     TStoreFixture store_;
     std::string user_;
+    TServerKind server_;
     TUserLock userLock_;
     std::filesystem::path serverHome_;
 };

@@ -5,7 +5,7 @@
 #   DIR/expired HTTPS whose certificate ran out in 2001 and names another host
 # Each root serves the demo supplier plus the test files below, for the users
 # "demo"/"demo" and "a&b c"/"p&ss+w #%" (names that must travel encoded), and
-# the session tests' own users s01..s30 (password "demo").
+# the session tests' own users s01..s40 (password "demo").
 # Usage: servers.sh start|stop DIR
 set -euo pipefail
 action="$1"
