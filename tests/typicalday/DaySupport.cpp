@@ -140,14 +140,28 @@ void TModalAnswers::Expect(std::string step, std::function<bool(QWidget&)> match
     expected_.push_back({std::move(step), std::move(matches), std::move(answer)});
 }
 
-void TModalAnswers::ExpectBox(std::string step, const QString& text, const QString& button) {
+void TModalAnswers::ExpectWindow(std::string step, const QString& objectName, const QString& caption,
+                                 std::function<void(QWidget&)> answer) {
+    Expect(
+        std::move(step), [objectName](QWidget& w) { return w.objectName() == objectName; },
+        [this, caption, answer = std::move(answer)](QWidget& w) {
+            if (w.windowTitle() != caption)
+                failures_.push_back("caption of " + Describe(&w) + ", expected \"" + caption.toStdString() + "\"");
+            answer(w);
+        });
+}
+
+void TModalAnswers::ExpectBox(std::string step, const QString& text, const QString& button,
+                              const QString& caption) {
     Expect(
         std::move(step),
         [text](QWidget& w) {
             auto* box = qobject_cast<QMessageBox*>(&w);
             return box && box->text().contains(text);
         },
-        [this, button](QWidget& w) {
+        [this, button, caption](QWidget& w) {
+            if (w.windowTitle() != caption)
+                failures_.push_back("caption of " + Describe(&w) + ", expected \"" + caption.toStdString() + "\"");
             if (!ClickButton(&w, button)) {
                 failures_.push_back("no button \"" + button.toStdString() + "\" on " + Describe(&w));
                 if (auto* dialog = qobject_cast<QDialog*>(&w)) dialog->reject();

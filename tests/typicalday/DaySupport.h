@@ -74,8 +74,13 @@ public:
     // from the watch, so that it may open further modal windows).
     void Expect(std::string step, std::function<bool(QWidget&)> matches,
                 std::function<void(QWidget&)> answer);
-    // A message box holding text, answered with the button of that text.
-    void ExpectBox(std::string step, const QString& text, const QString& button);
+    // A message box holding text under that caption, answered with the
+    // button of that text.
+    void ExpectBox(std::string step, const QString& text, const QString& button,
+                   const QString& caption = QStringLiteral("Запрос"));
+    // The window of that object name under that caption.
+    void ExpectWindow(std::string step, const QString& objectName, const QString& caption,
+                      std::function<void(QWidget&)> answer);
     bool Done() const { return expected_.empty(); }
     // What was still expected, for a failure message.
     std::string Pending() const;

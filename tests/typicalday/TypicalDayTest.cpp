@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -101,6 +102,17 @@ std::string Text(const std::map<std::string, int>& lines) {
     std::string text;
     for (const auto& [id, quantity] : lines) text += id + "=" + std::to_string(quantity) + " ";
     return text;
+}
+
+// How many rows of a dialog's grid show a name.
+int ShownNames(QWidget& dialog, const char* gridName) {
+    auto* grid = dialog.findChild<TSearchDBGrid*>(QString::fromLatin1(gridName));
+    if (!grid) return -1;
+    const int column = grid->FindColumn("NAME");
+    int shown = 0;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (!grid->model()->index(row, column).data().toString().trimmed().isEmpty()) ++shown;
+    return shown;
 }
 
 // Name prefixes (in the NAME tag's order) that lead to a row of the kind
@@ -234,9 +246,8 @@ TEST_F(TTypicalDay, InTheRealWindow) {
         window.resize(1240, 860);
         // 1. The price list is from the day before yesterday: fetch a new one.
         answers_.ExpectBox("freshness-question", QStringLiteral("Прайс-лист устарел"), QStringLiteral("OK"));
-        answers_.Expect(
-            "exchange-result",
-            [](QWidget& w) { return w.objectName() == QLatin1String("ExchResultForm"); },
+        answers_.ExpectWindow(
+            "exchange-result", QStringLiteral("ExchResultForm"), QStringLiteral("Результат обмена данными"),
             [&resultLines](QWidget& w) {
                 const QString text = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->toPlainText();
                 for (const QString& line : text.split('\n')) resultLines.push_back(line.toStdString());
@@ -251,7 +262,10 @@ TEST_F(TTypicalDay, InTheRealWindow) {
         ASSERT_TRUE(answers_.Failures().empty()) << answers_.Failures().front();
         std::string allResult;
         for (const std::string& line : resultLines) allResult += line + "\n";
-        EXPECT_NE(allResult.find("price"), std::string::npos) << allResult;
+        for (const char* line : {"Получен прайс-лист price\n", "Получен файл изображений images1.zip\n",
+                                 "Получен файл изображений images3.zip\n", "Загружены описания\n"})
+            EXPECT_NE(allResult.find(line), std::string::npos) << line << " not in:\n" << allResult;
+        EXPECT_TRUE(fs::exists(data_ / "images" / "3.png"));
         EXPECT_EQ(ShownCount(window), 3000) << "the grid does not show the new list";
         EXPECT_EQ(dm.hdsOrder.RecordCount(), 3000);
         clientId = dm.hdsClients.FieldByName("ID").AsInteger();
@@ -289,7 +303,7 @@ TEST_F(TTypicalDay, InTheRealWindow) {
         ASSERT_FALSE(AnyQuantity(row));
         TypeDigits(grid, 1);
         answers_.ExpectBox("box-rule", Q("Заказ должен быть кратен " + std::to_string(row.box)),
-                           QStringLiteral("OK"));
+                           QStringLiteral("OK"), QStringLiteral("Программа электронного заказа"));
         QTest::keyClick(grid, Qt::Key_Down);
         ASSERT_TRUE(WaitFor([&] { return answers_.Done(); }, 5000)) << "the box rule did not stop the cursor";
         EXPECT_EQ(CurrentRow(dm).id, row.id) << "the cursor left the row with a wrong quantity";
@@ -332,9 +346,8 @@ TEST_F(TTypicalDay, InTheRealWindow) {
         shots_.Take(&window, "ordered-lines");
 
         // 6. A comment.
-        answers_.Expect(
-            "comment",
-            [](QWidget& w) { return w.objectName() == QLatin1String("CommentsForm"); },
+        answers_.ExpectWindow(
+            "comment", QStringLiteral("CommentsForm"), QStringLiteral("Комментарий к заказу"),
             [comment](QWidget& w) {
                 w.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->setPlainText(comment);
                 w.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
@@ -347,9 +360,8 @@ TEST_F(TTypicalDay, InTheRealWindow) {
         // 7. The order printed to a PDF file from the preview.
         const fs::path pdf = kBuild / "typical-day" / "order.pdf";
         fs::remove(pdf);
-        answers_.Expect(
-            "print-preview",
-            [](QWidget& w) { return w.objectName() == QLatin1String("TReportPreview"); },
+        answers_.ExpectWindow(
+            "print-preview", QStringLiteral("TReportPreview"), QStringLiteral("Предварительный просмотр - Order.frf"),
             [](QWidget& w) {
                 auto& preview = static_cast<TReportPreview&>(w);
                 preview.SaveAction()->trigger();
@@ -368,17 +380,24 @@ TEST_F(TTypicalDay, InTheRealWindow) {
         EXPECT_TRUE(answers_.Done()) << answers_.Pending();
         std::error_code ec;
         EXPECT_GT(fs::file_size(pdf, ec), 1000u) << pdf;
-        EXPECT_TRUE(answers_.Failures().empty());
+        {
+            std::ifstream file(pdf, std::ios::binary);
+            std::string head(5, '\0');
+            file.read(head.data(), 5);
+            EXPECT_EQ(head, "%PDF-");
+        }
+        ASSERT_TRUE(answers_.Failures().empty()) << answers_.Failures().front();
 
         // 8. The order sent.
         sentNumber = dm.CurrentOrder();
-        answers_.Expect(
-            "send-confirmation",
-            [](QWidget& w) { return w.objectName() == QLatin1String("OpenOrderForm"); },
-            [](QWidget& w) { w.findChild<QPushButton*>(QStringLiteral("btnOk"))->click(); });
-        answers_.Expect(
-            "send-result",
-            [](QWidget& w) { return w.objectName() == QLatin1String("ExchResultForm"); },
+        answers_.ExpectWindow(
+            "send-confirmation", QStringLiteral("OpenOrderForm"), QStringLiteral("Отправка заказов"),
+            [](QWidget& w) {
+                EXPECT_EQ(ShownNames(w, "dbgOrder"), 3) << "the order's lines do not all show";
+                w.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+            });
+        answers_.ExpectWindow(
+            "send-result", QStringLiteral("ExchResultForm"), QStringLiteral("Результат обмена данными"),
             [](QWidget& w) { w.findChild<QPushButton*>(QStringLiteral("btnClose"))->click(); });
         answers_.ExpectBox("new-order-after-sending", QStringLiteral("Начать новый заказ ?"), QStringLiteral("OK"));
         window.Action("actSend")->trigger();
@@ -395,13 +414,13 @@ TEST_F(TTypicalDay, InTheRealWindow) {
                   comment.toStdString());
 
         // 9. The archive shows the order as delivered; it is loaded back.
-        answers_.Expect(
-            "archive",
-            [](QWidget& w) { return w.objectName() == QLatin1String("ArhivForm"); },
+        answers_.ExpectWindow(
+            "archive", QStringLiteral("ArhivForm"), QStringLiteral("Архив"),
             [&dm, &sentNumber, this](QWidget& w) {
                 EXPECT_EQ(Trim(dm.hdsArchivH.FieldByName("NUMBER").AsString()), sentNumber);
                 EXPECT_TRUE(dm.hdsArchivH.FieldByName("CLOSED").AsBoolean()) << "not marked delivered";
                 EXPECT_EQ(dm.hdsArchiv.RecordCount(), 3);
+                EXPECT_EQ(ShownNames(w, "dbgArchiv"), 3) << "the archived lines do not all show";
                 answers_.ExpectBox("archive-load-question", QStringLiteral("Загрузить данный заказ"),
                                    QStringLiteral("OK"));
                 w.findChild<QPushButton*>(QStringLiteral("btnLoad"))->click();
@@ -439,10 +458,9 @@ TEST_F(TTypicalDay, InTheRealWindow) {
     // 11. The program again: the same client, the kept order offered, the
     // grid's layout and the window's size as left.
     answers_.ExpectBox("unsent-orders-offer", QStringLiteral("Найдено неотправленных заказов: 1"),
-                       QStringLiteral("OK"));
-    answers_.Expect(
-        "open-kept-order",
-        [](QWidget& w) { return w.objectName() == QLatin1String("OpenOrderForm"); },
+                       QStringLiteral("OK"), QStringLiteral("Внимание"));
+    answers_.ExpectWindow(
+        "open-kept-order", QStringLiteral("OpenOrderForm"), QStringLiteral("Открытие заказа"),
         [](QWidget& w) { w.findChild<QPushButton*>(QStringLiteral("btnOk"))->click(); });
     const int secondCode = Run([&](TMainForm& window, TDM& dm) {
         ASSERT_TRUE(WaitFor([&] { return window.Activated() && answers_.Done() && !dm.CurrentOrder().empty(); }, 10000))
