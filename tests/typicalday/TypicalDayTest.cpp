@@ -483,6 +483,13 @@ TEST_F(TTypicalDay, InTheRealWindow) {
     for (const auto& entry : fs::directory_iterator(data_ / "orders"))
         EXPECT_NE(entry.path().extension(), ".dbf") << entry.path();
     server_.Stop();
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(shots_.Folder()))
+        if (entry.path().extension() == ".png") {
+            ++pictures;
+            EXPECT_GT(entry.file_size(), 1000u) << entry.path();
+        }
+    EXPECT_GE(pictures, 20);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
     std::cout << "the typical day took " << seconds << " s; pictures in " << shots_.Folder() << "\n";
