@@ -35,6 +35,10 @@ TConnectionSettings MakeConnectionSettings(const TExchangeParams& params,
             s.certificateFile = certificate;
             s.keyFile = key;
         }
+        // A supplier whose server shows a certificate of its own making ships
+        // that certificate to be trusted in place of the system's store.
+        const auto trusted = ResolveFileName(dataFolder / "openssl" / "server.crt");
+        if (std::filesystem::is_regular_file(trusted, ec)) s.trustFile = trusted;
     }
     return s;
 }

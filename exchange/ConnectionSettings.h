@@ -39,7 +39,8 @@ struct TConnectionSettings {
     std::filesystem::path keyFile;
     std::string keyPassword;
     // Trusted certificates in place of the system's store; empty for the
-    // system's store. For private deployments and tests.
+    // system's store. For private deployments and tests: the data folder's
+    // "openssl/server.crt" when it exists (a self-signed server).
     std::filesystem::path trustFile;
 
     // A connection that cannot be made within connectSeconds fails; a
@@ -50,8 +51,8 @@ struct TConnectionSettings {
     int stallSeconds = 60;
 };
 
-// Builds the settings; the client certificate is looked for in dataFolder
-// (none when dataFolder is empty).
+// Builds the settings; the client certificate and the server's trusted
+// certificate are looked for in dataFolder (none when dataFolder is empty).
 TConnectionSettings MakeConnectionSettings(const TExchangeParams& params,
                                            const std::filesystem::path& dataFolder);
 

@@ -69,3 +69,14 @@ TEST(ConnectionSettings, ClientCertificateOnlyWhenKeyAndCertificateExist) {
     EXPECT_EQ(s.certificateFile, folder / "openssl" / "certificate.crt");
     EXPECT_EQ(s.keyFile, folder / "openssl" / "Certificate.KEY");
 }
+
+TEST(ConnectionSettings, TheServersOwnCertificateIsTrustedWhenTheDataFolderHoldsIt) {
+    const auto folder = ScratchFolder();
+    std::filesystem::create_directories(folder / "openssl");
+    TExchangeParams params;
+    params.httpHost = "h";
+    EXPECT_TRUE(MakeConnectionSettings(params, folder).trustFile.empty());
+    WriteFile(folder / "openssl" / "Server.CRT", "x");
+    EXPECT_EQ(MakeConnectionSettings(params, folder).trustFile, folder / "openssl" / "Server.CRT");
+    EXPECT_TRUE(MakeConnectionSettings(params, {}).trustFile.empty());
+}

@@ -1,6 +1,7 @@
 #include "ui/grid/DataSetTableModel.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -317,12 +318,20 @@ bool TDataSetTableModel::Reading() const {
     return movedDataSet_ != nullptr;
 }
 
+bool TDataSetTableModel::UnderForeignModal() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return false;
+    const auto* view = qobject_cast<const QWidget*>(QObject::parent());
+    return view == nullptr || view->window() != modal;
+}
+
 bool TDataSetTableModel::Blocked(const TDataSet& dataSet) const {
     // Controls disabled by a silent read of this model do not count.
     if (dataSet.State() != dsBrowse || (dataSet.ControlsDisabled() && !Reading())) return true;
     // A modal box may stand inside a handler of the dataset (a scroll the
     // data module refuses): the dataset is in the middle of an operation.
-    if (!Reading() && QApplication::activeModalWidget() != nullptr) {
+    // The modal window that holds the grid itself (a dialog's grid) is none.
+    if (!Reading() && UnderForeignModal()) {
         deferred_ = true;
         return true;
     }

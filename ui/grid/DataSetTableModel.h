@@ -128,6 +128,8 @@ private:
     bool SilentGoto(int row) const;
     void SilentRestore() const;
     bool Reading() const;
+    // A modal window is up other than the one holding the view (the model's parent).
+    bool UnderForeignModal() const;
     // The dataset edits, or someone else disabled its controls: no moves.
     bool Blocked(const TDataSet& dataSet) const;
 

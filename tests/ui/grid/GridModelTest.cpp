@@ -183,6 +183,32 @@ TEST_F(GridTestBase, ReadingRowsIsSilentForTheDataSource) {
     EXPECT_EQ(changes, 1);
 }
 
+// A grid inside a modal dialog (the archive, the order list) reads all its
+// rows: its own window is no box standing inside a dataset event. A box over
+// that dialog still holds the reads back.
+TEST_F(GridTestBase, AGridInsideTheModalWindowReadsItsRows) {
+    OpenTable();
+    TSearchDBGrid& grid = MakeGrid();
+    Data().Refresh();
+    grid.Model()->Refresh();
+    QWidget* dialog = grid.window();
+    dialog->hide();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog);
+    EXPECT_EQ(Cell(3, 1), "Zebra мыло");
+    EXPECT_EQ(Data().CurrentRow(), 0);
+    Data().Refresh();
+    grid.Model()->Refresh();
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    EXPECT_EQ(Cell(3, 1), "");
+    box.hide();
+    EXPECT_EQ(Cell(3, 1), "Zebra мыло");
+}
+
 TEST_F(GridTestBase, NoRowsAreReadUnderAModalBox) {
     OpenTable();
     TSearchDBGrid& grid = MakeGrid();
