@@ -1,9 +1,16 @@
 #include "ui/grid/GridCellDelegate.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "ui/grid/DataSetTableModel.h"
 #include "ui/grid/SearchDBGrid.h"
+
+QString FittedCellText(const QString& text, Qt::Alignment alignment,
+                       const QFontMetrics& metrics, int width) {
+    if (!(alignment & Qt::AlignRight) || metrics.horizontalAdvance(text) <= width) return text;
+    return metrics.elidedText(text, Qt::ElideLeft, width);
+}
 
 TGridCellDelegate::TGridCellDelegate(TSearchDBGrid& grid)
     : QStyledItemDelegate(&grid), grid_(grid) {}
@@ -42,14 +49,14 @@ void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->fillRect(option.rect, params.background);
     painter->setFont(params.font);
     painter->setPen(params.textColor);
-    const QString text = index.data(Qt::DisplayRole).toString();
+    QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
-        // drawText clips to the rectangle.
         const QRect textRect = option.rect.adjusted(2, 2, -2, 0);
         Qt::Alignment alignment = Qt::AlignLeft;
         const QVariant align = index.data(Qt::TextAlignmentRole);
         if (align.isValid()) alignment = align.value<Qt::Alignment>();
         alignment = (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        text = FittedCellText(text, alignment, QFontMetrics(params.font), textRect.width());
         painter->drawText(textRect, static_cast<int>(alignment) | Qt::TextSingleLine, text);
     }
     painter->restore();

@@ -7,7 +7,15 @@
 
 #include <QStyledItemDelegate>
 
+class QFontMetrics;
+
 class TSearchDBGrid;
+
+// The text a cell shows in width pixels: a right-aligned text (a number) too
+// wide for it starts with an ellipsis, since clipped at its left it would
+// read as a smaller number; other text is left to be clipped.
+QString FittedCellText(const QString& text, Qt::Alignment alignment,
+                       const QFontMetrics& metrics, int width);
 
 class TGridCellDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "common/IniFile.h"
 #include "store/DModule.h"
 #include "store/PriceNames.h"
+#include "ui/common/DesignSize.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ConfigDialogs.h"
 #include "ui/grid/PlacementStorage.h"
@@ -80,8 +81,8 @@ TMainForm::TMainForm(TDM& dm, TOptions options, QWidget* parent)
     ConnectFilterBar();
     ConnectActions();
 
-    // Client area 792 x 554, centred on the screen.
-    resize(792, 554);
+    // Client area 792 x 554 in the design's font, centred on the screen.
+    resize(DesignSize(*this, QSize(792, 554)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 
 #include "common/MessageBox.h"
 #include "common/UserInterfacePort.h"
@@ -49,6 +52,18 @@ TCommandLine ReadCommandLine(const QStringList& arguments) {
     return line;
 }
 
+// The program speaks Russian whatever the system's language; Qt's own
+// windows (file dialogs, the print dialog, the text boxes' menus) follow it
+// when the system has Qt's translations (Debian: qt6-translations-l10n).
+void InstallQtTexts(QApplication& app) {
+    static QTranslator* translator = nullptr;
+    if (translator) return;
+    translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
 }  // namespace
 
 int RunProgram(QApplication& app, const QStringList& arguments, const TProgramHooks& hooks) {
@@ -64,6 +79,7 @@ int RunProgram(QApplication& app, const QStringList& arguments, const TProgramHo
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle.data(),
                                                                  kApplicationTitle.size()));
     ShowHintsWithoutPause();
+    InstallQtTexts(app);
     TQtUserInterface userInterface;
     TUserInterfaceScope userInterfaceScope(userInterface);
     TQtShell shell;

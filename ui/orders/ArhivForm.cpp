@@ -7,6 +7,7 @@
 
 #include "common/MessageBox.h"
 #include "store/DModule.h"
+#include "ui/common/DesignSize.h"
 #include "ui/common/Guard.h"
 #include "ui/export/ExportTable.h"
 #include "ui/grid/PlacementStorage.h"
@@ -33,7 +34,7 @@ TArhivForm::TArhivForm(TDM& dm, const std::filesystem::path& placementFile, QWid
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setMinimumSize(640, 480);
-    resize(705, 480);
+    resize(DesignSize(*this, QSize(705, 480)));
 
     Label1 = new QLabel(QStringLiteral("Заказы"), this);
     dbgArchivH = new TSearchDBGrid(this);
@@ -44,7 +45,7 @@ TArhivForm::TArhivForm(TDM& dm, const std::filesystem::path& placementFile, QWid
     std::vector<TGridColumn> headers{TGridColumn("DATE", QStringLiteral("Дата"), 82),
                                      TGridColumn("NUMBER", QStringLiteral("Номер"), 95),
                                      TGridColumn("FORCOUNT", QStringLiteral("Наценка"), 67),
-                                     TGridColumn("SUM", QStringLiteral("Сумма"), 65),
+                                     TGridColumn("SUM", QStringLiteral("Сумма"), 90),
                                      TGridColumn("POSITIONS", QStringLiteral("Позиций"), 74),
                                      TGridColumn("PRICE_COMM", QStringLiteral("Прайс-лист"), 174)};
     // A client who is not to see the markup does not see it here either.

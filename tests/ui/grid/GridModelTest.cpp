@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "tests/ui/grid/GridTestSupport.h"
+#include "ui/grid/GridCellDelegate.h"
 #include "ui/grid/GridFindDialog.h"
 
 TEST_F(GridTestBase, TheModelStaysConsistentThroughDatasetChanges) {
@@ -228,4 +229,19 @@ TEST_F(GridTestBase, NoRowsAreReadUnderAModalBox) {
     EXPECT_EQ(Cell(3, 1), "Zebra мыло");
     EXPECT_EQ(scrolls, 0);
     EXPECT_EQ(Data().CurrentRow(), 0);
+}
+
+TEST(GridCellText, ANumberTooWideForItsColumnIsNeverShownAsASmallerOne) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString sum = QStringLiteral("108190.96");
+    const int full = metrics.horizontalAdvance(sum);
+    const QString cut = FittedCellText(sum, Qt::AlignRight, metrics, full / 2);
+    EXPECT_TRUE(cut.startsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("96"))) << cut.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(cut), full / 2);
+    EXPECT_EQ(FittedCellText(sum, Qt::AlignRight, metrics, full), sum);
+    // Names and marks keep being clipped as they stand.
+    EXPECT_EQ(FittedCellText(QStringLiteral("Вафли «Ахмад» 150 г"), Qt::AlignLeft, metrics, 10),
+              QStringLiteral("Вафли «Ахмад» 150 г"));
+    EXPECT_EQ(FittedCellText(QStringLiteral("+++++"), Qt::AlignHCenter, metrics, 5), QStringLiteral("+++++"));
 }
