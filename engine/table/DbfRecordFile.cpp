@@ -525,7 +525,9 @@ int TDbfRecordFile::Append() {
 
 void TDbfRecordFile::Update(int recNo) {
     if (!Active() || !file_->ReadWrite()) Fail("Error writing to %s");
-    RefreshHeader();
+    // Under our table lock nobody else writes: the header was read when the
+    // lock was taken.
+    if (!TableLocked()) RefreshHeader();
     if (recNo < 1 || recNo > count_) {
         Append();
         return;
@@ -639,7 +641,18 @@ void TDbfRecordFile::FlushFiles() {
 bool TDbfRecordFile::LockTable() {
     if (!Active()) return false;
     const TLockRegion region = TableLockRegion(protocol_);
-    return file_->Lock(region.offset, region.length);
+    if (!file_->Lock(region.offset, region.length)) return false;
+    if (file_->LockCount() == 1) {
+        // What others wrote before the lock, once; while it is held the
+        // writes here need not look again.
+        try {
+            RefreshHeader();
+        } catch (...) {
+            file_->Unlock();
+            throw;
+        }
+    }
+    return true;
 }
 
 bool TDbfRecordFile::TableLocked() const {
@@ -663,6 +676,8 @@ void TDbfRecordFile::UnlockTable() {
 
 bool TDbfRecordFile::LockRecord(int recNo) {
     if (!Active()) return false;
+    // Our table lock holds every record (UnlockRecord leaves it alone).
+    if (TableLocked()) return true;
     const TLockRegion region =
         RecordLockRegion(protocol_, recNo, indexOpen, header_.headerLength, header_.recordLength);
     return file_->Lock(region.offset, region.length);

@@ -143,6 +143,10 @@ public:
     void FlushFiles();
 
     // Byte-range locks of the lock protocol (counted only when exclusive).
+    // The table lock covers every record: a record lock asked for under it
+    // is granted without a lock of its own, and record writes under it
+    // neither re-read the header (read once when the lock is taken) nor
+    // write it (once at the unlock).
     bool LockTable();
     void UnlockTable();
     bool TableLocked() const;
