@@ -18,6 +18,8 @@ TTableWriteBatch::TTableWriteBatch(TTableHandler& handler) : handler_(handler) {
                 return;
             }
         }
+        indexes.BeginBatch();
+        marked_ = true;
     } catch (...) {
         Release();
         throw;
@@ -30,6 +32,13 @@ TTableWriteBatch::~TTableWriteBatch() {
 
 void TTableWriteBatch::Release() noexcept {
     TCdxIndexList& indexes = handler_.Indexes();
+    if (marked_) {
+        marked_ = false;
+        try {
+            indexes.EndBatch();
+        } catch (...) {
+        }
+    }
     while (indexesLocked_ > 0) {
         --indexesLocked_;
         try {
