@@ -90,6 +90,9 @@ public:
     bool Last();
     bool Next();
     bool Prior();
+    // Reads the current record again (another user may have changed it);
+    // not needed, and skipped, when it was read under our table lock and
+    // not changed here since.
     void ReRead();
     void GoBeforeFirst();
 
@@ -225,6 +228,8 @@ private:
     bool headerDirty_ = false;
     uint32_t seenStamp_ = 0;
     int seenCount_ = 0;
+    // The current record as read while our table lock was held (0: not).
+    int readUnderLock_ = 0;
     bool changedByOthers_ = false;
 
     std::vector<TRecordObserver*> observers_;

@@ -78,6 +78,16 @@ TEST_F(TableWriteBatchTest, WritesUnderOneLockAndTheOtherUserSeesEachRecord) {
             }
         }
         PutOrder(a_, 7, 700);
+        // An edit given up under the lock still gets the record back.
+        a_.GotoBookmark("21");
+        const int held = a_.FieldByName("ORDER").AsInteger();
+        a_.Edit();
+        a_.FieldByName("ORDER").SetAsInteger(held + 1);
+        a_.Cancel();
+        EXPECT_EQ(a_.FieldByName("ORDER").AsInteger(), held);
+        a_.Edit();
+        EXPECT_EQ(a_.FieldByName("ORDER").AsInteger(), held);
+        a_.Cancel();
         // The other user reads the tag as it is now and the new values, but
         // cannot edit; the header waits for the end of the batch.
         EXPECT_EQ(sorted(OrderedRecords()), expected);
@@ -89,7 +99,7 @@ TEST_F(TableWriteBatchTest, WritesUnderOneLockAndTheOtherUserSeesEachRecord) {
     EXPECT_NE(TableHeader(), header);
     EXPECT_EQ(sorted(OrderedRecords()), expected);
     PutOrder(b_, 7, 5);
-    a_.Refresh();
+    a_.GotoBookmark("7");
     EXPECT_EQ(a_.FieldByName("ORDER").AsInteger(), 5);
     ExpectOrderTagInStep(a_);
     ExpectOrderTagInStep(b_);
