@@ -11,9 +11,12 @@
 //   BM_MatchWrite10k    the same 10 000 lines matched and written
 //                       (WriteQuickOrder: 10 000 posts through the order
 //                       table's events, one flush, one recount).
+//   BM_Write200k        WriteQuickOrder of a 200 000-line preview: every
+//                       row of the table changes (the match is not timed).
 //
 // Targets: parse and match of 200 000 lines well under a second; 10 000
-// lines matched and written under a second.
+// lines matched and written under a second; 200 000 rows written in a few
+// seconds.
 
 #include <benchmark/benchmark.h>
 
@@ -130,6 +133,25 @@ void BM_MatchWrite10k(benchmark::State& state) {
     state.counters["ordered"] = demo.dm->OrderedLinesTotal();
 }
 BENCHMARK(BM_MatchWrite10k)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_Write200k(benchmark::State& state) {
+    TDemo& demo = Demo();
+    const auto one = ParseQuickOrderText(demo.List(1, 1));
+    const auto two = ParseQuickOrderText(demo.List(1, 2));
+    int written = 0;
+    bool second = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TQuickOrderPreview preview = MatchQuickOrder(
+            *demo.dm, second ? two : one, TQuickOrderKey::Id, TQuickOrderMode::Replace);
+        state.ResumeTiming();
+        written = WriteQuickOrder(*demo.dm, preview, &demo.port).rowsWritten;
+        second = !second;
+    }
+    state.counters["written"] = written;
+    state.counters["ordered"] = demo.dm->OrderedLinesTotal();
+}
+BENCHMARK(BM_Write200k)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,20 +12,29 @@
 #include "common/Exceptions.h"
 #include "common/Hourglass.h"
 #include "common/ProgressPort.h"
+#include "engine/data/TableHandler.h"
+#include "engine/data/TableWriteBatch.h"
 #include "store/DModule.h"
 
 namespace {
 
 // The order table's batch settings for the lifetime of the object: controls
-// disabled, totals held, one flush at the end.
+// disabled, totals held, the table and its indexes locked once for all the
+// rows, one flush at the end.
 class TOrderBatch {
 public:
     explicit TOrderBatch(TDM& dm)
         : dm_(dm), disabled_(dm.hdsOrder), autoFlush_(dm.hdsOrder.AutoFlush()) {
         dm_.HoldTotals(true);
         dm_.hdsOrder.SetAutoFlush(false);
+        try {
+            locks_.emplace(*dm_.hdsOrder.Handler());
+        } catch (...) {
+            // The rows then lock one by one.
+        }
     }
     ~TOrderBatch() {
+        locks_.reset();
         try {
             if (dm_.hdsOrder.Active()) dm_.hdsOrder.FlushTable();
         } catch (...) {
@@ -45,6 +55,7 @@ private:
     TDM& dm_;
     TControlsDisabled disabled_;
     bool autoFlush_;
+    std::optional<TTableWriteBatch> locks_;
 };
 
 struct TWritten {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -34,12 +33,12 @@ bool AllDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A code as it is compared: Windows-1251 bytes, trimmed, upper case.
-std::string StoredKey(std::string_view stored, bool translate) {
-    std::string bytes(TrimBlanks(stored));
+// A code as it is compared: Windows-1251 bytes, trimmed, upper case; into
+// a buffer that the pass over the table reuses.
+void StoredKey(std::string_view stored, bool translate, std::string& bytes) {
+    bytes.assign(TrimBlanks(stored));
     if (translate) OemToAnsiBuffer(bytes.data(), bytes.size());
     AnsiUpperInPlace(bytes.data(), bytes.size());
-    return bytes;
 }
 
 std::string TypedKey(std::string_view utf8) {
@@ -284,7 +283,7 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
     file.ForEachRecord([&](int recNo, std::string_view record) {
         if (record.empty() || record[0] == '*' || recNo > count) return true;
         TDbfRecordView row(file, const_cast<char*>(record.data()));
-        key = StoredKey(row.GetRaw(keyIndex), translate);
+        StoredKey(row.GetRaw(keyIndex), translate, key);
         if (!matcher.Row(key, recNo)) return true;
         row.SetRecNo(recNo);
         TRowData data;
@@ -301,18 +300,28 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
 
     // Each line: its quantity, its row. Every row a line names is read for
     // its name and price; the rows with good quantities are the ones to
-    // write, in order of their first line.
+    // write, in order of their first line. The lines of a row are chained
+    // in line order: good ones (with a quantity) and others (refused for
+    // their quantity).
     struct TTouched {
         TQuickOrderRow row;
-        std::vector<size_t> good;    // lines with a quantity
-        std::vector<size_t> others;  // lines refused for their quantity
+        int firstGood = -1, lastGood = -1;
+        int firstOther = -1, lastOther = -1;
     };
     std::vector<TTouched> touched;
-    std::unordered_map<int, size_t> touchedOf;  // recNo -> index in touched
-    touchedOf.reserve(entries.size());
+    touched.reserve(std::min(entries.size(), static_cast<size_t>(count)));
+    std::vector<int> touchedOf(static_cast<size_t>(count) + 1, -1);  // recNo -> touched
+    std::vector<int> nextLine(entries.size(), -1);
+    const auto chain = [&](int& first, int& last, int line) {
+        if (last < 0)
+            first = line;
+        else
+            nextLine[static_cast<size_t>(last)] = line;
+        last = line;
+    };
     for (size_t e = 0; e < entries.size(); ++e) {
         const TQuickOrderEntry& entry = entries[e];
-        TQuickOrderLine line;
+        TQuickOrderLine& line = preview.lines.emplace_back();
         line.line = entry.line;
         line.code = ShowableText(entry.code);
         line.quantityText = ShowableText(entry.quantity);
@@ -321,32 +330,35 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
         line.recNo = matcher.Find(keys[e], padding);
         if (!line.recNo) {
             line.reason = kReasonCodeNotFound;
-        } else {
-            auto [it, added] = touchedOf.emplace(line.recNo, touched.size());
-            if (added) touched.push_back({{line.recNo, 0, 0, 0}, {}, {}});
-            TTouched& row = touched[it->second];
-            if (!quantity.reason.empty()) {
-                line.reason = quantity.reason;
-                row.others.push_back(preview.lines.size());
-            } else {
-                row.row.listQuantity =
-                    std::min(row.row.listQuantity + line.quantity, kQuickOrderMaxQuantity + 1);
-                row.good.push_back(preview.lines.size());
-                line.found = true;
-            }
+            continue;
         }
-        preview.lines.push_back(std::move(line));
+        int& at = touchedOf[static_cast<size_t>(line.recNo)];
+        if (at < 0) {
+            at = static_cast<int>(touched.size());
+            touched.push_back({{line.recNo, 0, 0, 0}});
+        }
+        TTouched& row = touched[static_cast<size_t>(at)];
+        const int index = static_cast<int>(e);
+        if (!quantity.reason.empty()) {
+            line.reason = quantity.reason;
+            chain(row.firstOther, row.lastOther, index);
+        } else {
+            row.row.listQuantity =
+                std::min(row.row.listQuantity + line.quantity, kQuickOrderMaxQuantity + 1);
+            chain(row.firstGood, row.lastGood, index);
+            line.found = true;
+        }
     }
 
     // The rows named: name, price, quantity and the rules of the row.
     for (TTouched& touchedRow : touched) {
         TQuickOrderRow& row = touchedRow.row;
         const TRowData& data = rowData[static_cast<size_t>(dataOf[static_cast<size_t>(row.recNo)])];
-        for (size_t i : touchedRow.others) {
-            preview.lines[i].name = data.name;
-            preview.lines[i].price = data.price;
+        for (int i = touchedRow.firstOther; i >= 0; i = nextLine[static_cast<size_t>(i)]) {
+            preview.lines[static_cast<size_t>(i)].name = data.name;
+            preview.lines[static_cast<size_t>(i)].price = data.price;
         }
-        if (touchedRow.good.empty()) continue;
+        if (touchedRow.firstGood < 0) continue;
         row.before = data.quantity;
         row.after =
             mode == TQuickOrderMode::Replace ? row.listQuantity : row.before + row.listQuantity;
@@ -355,8 +367,8 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
             reason = kReasonTooLarge;
         else if (row.after > 0 && data.box > 0 && data.boxMultiple && row.after % data.box != 0)
             reason = ReasonNotBoxMultiple(data.box);
-        for (size_t i : touchedRow.good) {
-            TQuickOrderLine& line = preview.lines[i];
+        for (int i = touchedRow.firstGood; i >= 0; i = nextLine[static_cast<size_t>(i)]) {
+            TQuickOrderLine& line = preview.lines[static_cast<size_t>(i)];
             line.name = data.name;
             line.price = data.price;
             line.rowQuantity = std::min(row.after, kQuickOrderMaxQuantity + 1);
@@ -366,12 +378,12 @@ TQuickOrderPreview MatchQuickOrder(TDM& dm, const std::vector<TQuickOrderEntry>&
             }
         }
         // A row refused by its rules is not written.
-        if (!reason.empty()) touchedRow.good.clear();
+        if (!reason.empty()) touchedRow.firstGood = -1;
     }
     std::vector<TQuickOrderRow> kept;
     kept.reserve(touched.size());
     for (const TTouched& row : touched)
-        if (!row.good.empty()) kept.push_back(row.row);
+        if (row.firstGood >= 0) kept.push_back(row.row);
     preview.rows = std::move(kept);
     return preview;
 }

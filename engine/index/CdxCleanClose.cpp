@@ -15,7 +15,7 @@ constexpr int64_t kSlotSize = 8;
 // only its first slots are read.
 constexpr int64_t kMaxSlots = 4096;
 
-enum : uint8_t { kFree = 0, kOpen = 1, kWriting = 2, kOutOfStep = 3 };
+enum : uint8_t { kFree = 0, kOpen = 1, kWriting = 2, kOutOfStep = 3, kWritingBatch = 4 };
 
 // Whether another open holds a lock on the range (for read-only looks).
 bool RangeHeld(int fd, int64_t offset, int64_t length) {
@@ -139,10 +139,21 @@ void TCdxCleanClose::ForgetLeftOver() {
 }
 
 void TCdxCleanClose::Writing(uint32_t recNo) {
-    if (!outOfStep_) SetState(kWriting, recNo);
+    if (!outOfStep_ && !batch_) SetState(kWriting, recNo);
 }
 
 void TCdxCleanClose::Written() {
+    if (!outOfStep_ && !batch_) SetState(kOpen, 0);
+}
+
+void TCdxCleanClose::BeginBatch() {
+    // Any state but open and writing one record reads as "check every tag".
+    if (!outOfStep_) SetState(kWritingBatch, 0);
+    batch_ = true;
+}
+
+void TCdxCleanClose::EndBatch() {
+    batch_ = false;
     if (!outOfStep_) SetState(kOpen, 0);
 }
 

@@ -14,6 +14,10 @@
 // to check. Several programs may write at once; each has its own slot, so
 // one that dies is noticed while the others go on.
 //
+// A batch of many record writes marks its slot once, "writing a batch", for
+// the whole batch instead of around every record: a writer gone in the
+// middle of one leaves its tags to be checked completely.
+//
 // A folder where the side file cannot be made only loses the detection.
 
 #include <cstdint>
@@ -46,6 +50,9 @@ public:
     // Our own slot (nothing happens without one).
     void Writing(uint32_t recNo);  // before a record write
     void Written();                // its keys are in every tag
+    // Between these the two above write nothing (they do not nest).
+    void BeginBatch();
+    void EndBatch();
     void OutOfStep();              // stays until Rebuilt
     void Rebuilt();
     bool IsOutOfStep() const { return outOfStep_; }
@@ -59,6 +66,7 @@ private:
     int fd_ = -1;
     int64_t slot_ = -1;
     bool outOfStep_ = false;
+    bool batch_ = false;
     std::vector<int64_t> deadSlots_;
     TLeftOver leftOver_;
 };

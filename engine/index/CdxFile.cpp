@@ -330,8 +330,12 @@ bool TCdxFile::BeginUpdate() {
 }
 
 void TCdxFile::EndUpdate() {
-    if (updating_ == 0 || --updating_ > 0) return;
+    if (updating_ == 0) return;
+    --updating_;
     if (!disk_.Shared()) return;
+    // The counter moves at every end, also inside an update held around
+    // many (a batch of record writes), so that readers drop what they
+    // cached as soon as one record's keys are in.
     if (changed_) {
         ++changeCounter_;
         char bytes[4];
@@ -339,7 +343,7 @@ void TCdxFile::EndUpdate() {
         disk_.WriteAt(8, bytes, sizeof bytes);
         changed_ = false;
     }
-    disk_.Unlock();
+    if (updating_ == 0) disk_.Unlock();
 }
 
 // ---------------------------------------------------------------------------

@@ -150,6 +150,14 @@ void TCdxIndexList::Reindex() {
     }
 }
 
+void TCdxIndexList::BeginBatch() {
+    for (auto& mark : marks_) mark->BeginBatch();
+}
+
+void TCdxIndexList::EndBatch() {
+    for (auto& mark : marks_) mark->EndBatch();
+}
+
 void TCdxIndexList::RecordWriting(int recNo) {
     // A tag that cannot be kept up to date refuses the write before it starts.
     for (auto& file : files_) {

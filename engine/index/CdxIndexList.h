@@ -62,6 +62,11 @@ public:
     // Rebuilds every tag of every open file.
     void Reindex();
 
+    // A batch of record writes: every file's clean-close mark says so once
+    // for the batch instead of around each record (CdxCleanClose.h).
+    void BeginBatch();
+    void EndBatch();
+
     void RecordWriting(int recNo) override;
     void RecordAppended(int recNo, std::string_view record) override;
     void RecordUpdated(int recNo, std::string_view oldRecord, std::string_view newRecord) override;

@@ -320,6 +320,7 @@ void TDbfRecordFile::Close() {
     headerDirty_ = false;
     count_ = 0;
     recNo_ = 0;
+    readUnderLock_ = 0;
     eof_ = bof_ = true;
     if (failure) std::rethrow_exception(failure);
 }
@@ -387,6 +388,7 @@ bool TDbfRecordFile::Go(int recNo) {
     recNo_ = recNo;
     eof_ = bof_ = false;
     ClearChanges();
+    readUnderLock_ = TableLocked() ? recNo : 0;
     return true;
 }
 
@@ -431,7 +433,15 @@ bool TDbfRecordFile::Prior() {
 }
 
 void TDbfRecordFile::ReRead() {
-    if (recNo_ >= 1 && recNo_ <= count_) Go(recNo_);
+    if (recNo_ < 1 || recNo_ > count_) return;
+    // Read under our table lock and not changed since: nobody else can have
+    // written it, the file holds these bytes.
+    if (readUnderLock_ == recNo_ && TableLocked() &&
+        std::memcmp(record_.data(), old_.data(), header_.recordLength) == 0) {
+        ClearChanges();
+        return;
+    }
+    Go(recNo_);
 }
 
 void TDbfRecordFile::ForEachRecord(const RecordVisitor& visit, int from, int to) {
@@ -514,6 +524,7 @@ int TDbfRecordFile::Append() {
     }
     if (locked) file_->Unlock();
     recNo_ = recNo;
+    readUnderLock_ = 0;
     eof_ = bof_ = false;
     std::memcpy(old_.data(), record_.data(), header_.recordLength);
     ClearChanges();
@@ -525,7 +536,9 @@ int TDbfRecordFile::Append() {
 
 void TDbfRecordFile::Update(int recNo) {
     if (!Active() || !file_->ReadWrite()) Fail("Error writing to %s");
-    RefreshHeader();
+    // Under our table lock nobody else writes: the header was read when the
+    // lock was taken.
+    if (!TableLocked()) RefreshHeader();
     if (recNo < 1 || recNo > count_) {
         Append();
         return;
@@ -639,7 +652,18 @@ void TDbfRecordFile::FlushFiles() {
 bool TDbfRecordFile::LockTable() {
     if (!Active()) return false;
     const TLockRegion region = TableLockRegion(protocol_);
-    return file_->Lock(region.offset, region.length);
+    if (!file_->Lock(region.offset, region.length)) return false;
+    if (file_->LockCount() == 1) {
+        // What others wrote before the lock, once; while it is held the
+        // writes here need not look again.
+        try {
+            RefreshHeader();
+        } catch (...) {
+            file_->Unlock();
+            throw;
+        }
+    }
+    return true;
 }
 
 bool TDbfRecordFile::TableLocked() const {
@@ -651,6 +675,7 @@ bool TDbfRecordFile::TableLocked() const {
 void TDbfRecordFile::UnlockTable() {
     if (!TableLocked()) return;
     if (file_->LockCount() == 1) {
+        readUnderLock_ = 0;
         // The header write held back while the table was locked happens
         // now, before other programs can look.
         WriteHeaderNow();
@@ -663,6 +688,8 @@ void TDbfRecordFile::UnlockTable() {
 
 bool TDbfRecordFile::LockRecord(int recNo) {
     if (!Active()) return false;
+    // Our table lock holds every record (UnlockRecord leaves it alone).
+    if (TableLocked()) return true;
     const TLockRegion region =
         RecordLockRegion(protocol_, recNo, indexOpen, header_.headerLength, header_.recordLength);
     return file_->Lock(region.offset, region.length);

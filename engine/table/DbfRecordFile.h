@@ -90,6 +90,9 @@ public:
     bool Last();
     bool Next();
     bool Prior();
+    // Reads the current record again (another user may have changed it);
+    // not needed, and skipped, when it was read under our table lock and
+    // not changed here since.
     void ReRead();
     void GoBeforeFirst();
 
@@ -143,6 +146,10 @@ public:
     void FlushFiles();
 
     // Byte-range locks of the lock protocol (counted only when exclusive).
+    // The table lock covers every record: a record lock asked for under it
+    // is granted without a lock of its own, and record writes under it
+    // neither re-read the header (read once when the lock is taken) nor
+    // write it (once at the unlock).
     bool LockTable();
     void UnlockTable();
     bool TableLocked() const;
@@ -221,6 +228,8 @@ private:
     bool headerDirty_ = false;
     uint32_t seenStamp_ = 0;
     int seenCount_ = 0;
+    // The current record as read while our table lock was held (0: not).
+    int readUnderLock_ = 0;
     bool changedByOthers_ = false;
 
     std::vector<TRecordObserver*> observers_;

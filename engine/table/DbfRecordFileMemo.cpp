@@ -94,6 +94,7 @@ void TDbfRecordFile::WriteMemo(int index, char* record, std::string_view data) {
 }
 
 void TDbfRecordFile::SetPassword(std::string_view key) {
+    readUnderLock_ = 0;
     if (!Active() || file_->Shared()) {
         throw EDbfError(
             FormatMessage("%s requires full access to file %s", "SetPassword", fileName_.c_str()));

@@ -13,6 +13,7 @@ constexpr size_t kPackChunkBytes = 256 * 1024;
 }
 
 int TDbfRecordFile::Pack(const std::function<void(int done, int total)>& progress) {
+    readUnderLock_ = 0;
     if (!Active() || file_->Shared()) {
         throw EDbfError(
             FormatMessage("%s requires full access to file %s", "Pack", fileName_.c_str()));
@@ -66,6 +67,7 @@ int TDbfRecordFile::Pack(const std::function<void(int done, int total)>& progres
 }
 
 void TDbfRecordFile::Zap() {
+    readUnderLock_ = 0;
     if (!Active() || file_->Shared()) {
         throw EDbfError(
             FormatMessage("%s requires full access to file %s", "Zap", fileName_.c_str()));

@@ -13,6 +13,11 @@
 #include "common/Exceptions.h"
 #include "engine/data/CreateDbfDataSet.h"
 #include "engine/data/DbfDataSet.h"
+#include "engine/data/TableHandler.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxIndexList.h"
+#include "engine/index/CdxTag.h"
 #include "store/QuickOrder.h"
 #include "store/QuickOrderFiles.h"
 #include "store/QuickOrderMatch.h"
@@ -271,6 +276,51 @@ TEST_F(QuickOrder, WriteGoesThroughTheRowsEventsInOneBatch) {
     // The order file holds what the totals say.
     DM().Recount(true, true);
     EXPECT_DOUBLE_EQ(DM().OrderSumTotal(), 285.00);
+}
+
+// The write holds the order table and its index for the whole list; a
+// second user of the order file sees the rows in its ORDER tag afterwards
+// and may edit them, and a row that user holds while the list is written
+// only makes the write lock row by row.
+TEST_F(QuickOrder, AnotherUserOfTheOrderFileSeesTheWriteAndIsNotShutOut) {
+    TDbfDataSet& order = DM().hdsOrder;
+    TDbfDataSet other;
+    other.SetDatabaseName(order.DatabaseName());
+    other.SetTableName(order.TableName());
+    other.SetIndexFiles(order.IndexFiles());
+    other.SetIndexName("ORDER");
+    other.Open();
+    const auto ordered = [&] {
+        other.Refresh();
+        std::vector<int> rows;
+        for (other.First(); !other.Eof(); other.Next()) rows.push_back(other.RecNo());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ASSERT_TRUE(ordered().empty());
+
+    EXPECT_EQ(WriteQuickOrder(DM(), Match("12;2\n13;12\n14;1")).rowsWritten, 3);
+    EXPECT_EQ(ordered(), (std::vector<int>{1, 2, 3}));
+    other.GotoBookmark("1");
+    other.Edit();
+    other.FieldByName("ORDER").SetAsInteger(4);
+    other.Post();
+    EXPECT_EQ(Quantity(1), 4);
+
+    other.GotoBookmark("20");
+    other.Edit();
+    EXPECT_EQ(WriteQuickOrder(DM(), Match("12;1\n14;2")).rowsWritten, 2);
+    other.Cancel();
+    EXPECT_EQ(Quantity(1), 5);
+    EXPECT_EQ(Quantity(3), 3);
+    EXPECT_EQ(ordered(), (std::vector<int>{1, 2, 3}));
+    TTableHandler& handler = *order.Handler();
+    for (int f = 0; f < handler.Indexes().FileCount(); ++f) {
+        TCdxFile& file = handler.Indexes().File(f);
+        for (int t = 0; t < file.TagCount(); ++t)
+            EXPECT_EQ(CheckCdxTag(file.Tag(t), &handler.Source()), std::vector<std::string>{})
+                << file.Tag(t).Name();
+    }
 }
 
 TEST_F(QuickOrder, WriteReachesRowsHiddenByTheRecordFilter) {

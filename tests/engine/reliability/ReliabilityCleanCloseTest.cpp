@@ -158,6 +158,53 @@ TEST_F(ReliabilityCleanCloseTest, ACrashWithTheTagsInStepOpensNormally) {
     EXPECT_FALSE(look.LeftOver().any);
 }
 
+// A crash in the middle of a batch of writes names no record: every tag is
+// checked at the next open, which finds a record whose keys are missing and
+// passes tags that are in step.
+TEST_F(ReliabilityCleanCloseTest, ACrashInABatchHasEveryTagChecked) {
+    CrashAfter([&] {
+        TReliabilityTable& t = *new TReliabilityTable(table_, true);
+        t.Indexes().BeginBatch();
+        for (int recNo = 1; recNo <= 5; ++recNo) {
+            t.File().Go(recNo);
+            t.File().Current().PutNumber(t.Field("QTY"), recNo + 10);
+            t.File().Update(recNo);
+        }
+    });
+    {
+        TCdxCleanClose look(TReliabilityTable::IndexFile(table_), false);
+        EXPECT_TRUE(look.LeftOver().unknown);
+    }
+    EXPECT_EQ(OpenError(), "");
+
+    CrashAfter([&] {
+        TReliabilityTable& t = *new TReliabilityTable(table_, true);
+        t.Indexes().BeginBatch();
+        WriteWithoutKeys(t, 8, [&] { t.File().Current().PutRaw(t.Field("NAME"), "Lost key"); });
+        t.File().AddObserver(&t.Indexes());
+        t.File().Go(2);
+        t.File().Current().PutNumber(t.Field("QTY"), 0);
+        t.File().Update(2);
+    });
+    EXPECT_EQ(OpenError(), Corrupted());
+    Repair();
+    EXPECT_EQ(OpenError(), "");
+
+    // A writer that dies after its batch ended leaves nothing to check.
+    CrashAfter([&] {
+        TReliabilityTable& t = *new TReliabilityTable(table_, true);
+        t.Indexes().BeginBatch();
+        t.File().Go(3);
+        t.File().Current().PutNumber(t.Field("QTY"), 4);
+        t.File().Update(3);
+        t.Indexes().EndBatch();
+    });
+    TCdxCleanClose look(TReliabilityTable::IndexFile(table_), false);
+    EXPECT_TRUE(look.LeftOver().any);
+    EXPECT_FALSE(look.LeftOver().unknown);
+    EXPECT_TRUE(look.LeftOver().records.empty());
+}
+
 // One of two writers dies; the survivor neither hides the crash nor is
 // taken for dead.
 TEST_F(ReliabilityCleanCloseTest, TheCrashOfOneOfTwoWritersIsNoticedWhileTheOtherGoesOn) {
