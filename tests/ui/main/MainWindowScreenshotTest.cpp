@@ -10,27 +10,13 @@
 #include <QPixmap>
 
 #include "store/DModule.h"
+#include "tests/ui/ScreenshotSupport.h"
 #include "tests/ui/main/MainWindowFixture.h"
 #include "ui/grid/SearchDBGrid.h"
 
-namespace {
-
-void Save(QWidget& window, const QString& folder, const char* name) {
-    QCoreApplication::processEvents();
-    QTest::qWait(150);
-    const QPixmap picture = window.grab();
-    ASSERT_FALSE(picture.isNull());
-    const QString file = QDir(folder).filePath(QString::fromLatin1(name));
-    ASSERT_TRUE(picture.save(file, "PNG")) << file.toStdString();
-    std::printf("screenshot: %s\n", file.toLocal8Bit().constData());
-}
-
-}  // namespace
-
 TEST(MainWindowScreenshot, DemoFilterAndHighlightedRow) {
-    const QString folder = qEnvironmentVariable("MIRVAK_SCREENSHOT_DIR");
+    const QString folder = ScreenshotFolder();
     if (folder.isEmpty()) GTEST_SKIP() << "MIRVAK_SCREENSHOT_DIR is not set";
-    QDir().mkpath(folder);
     TMainWindowFixture f(2000);
     f.Port().Answer(MsgBox::IdOk);
     TMainForm& form = f.Open();
@@ -55,13 +41,13 @@ TEST(MainWindowScreenshot, DemoFilterAndHighlightedRow) {
     EXPECT_EQ(dm.hdsOrder.GotoRow(5), true);
     EXPECT_EQ(dm.hdsOrder.CurrentRow(), 5);
     dm.hdsOrder.First();
-    Save(form, folder, "main-window.png");
+    SaveScreenshot(form, folder, "main-window.png");
 
     auto* mask = f.Child<QLineEdit>("edtFilterMask");
     mask->setFocus();
     // The demo supplier's filter 2 looks for the country.
     TypeText(mask, QStringLiteral("ита"));
-    Save(form, folder, "main-window-filter.png");
+    SaveScreenshot(form, folder, "main-window-filter.png");
 
     // Back to all rows, standing on a row coloured by its type.
     f.Action("actFilterAll")->trigger();
@@ -72,7 +58,7 @@ TEST(MainWindowScreenshot, DemoFilterAndHighlightedRow) {
         dm.hdsOrder.Next();
     }
     form.Grid()->setFocus();
-    Save(form, folder, "main-window-highlight.png");
+    SaveScreenshot(form, folder, "main-window-highlight.png");
     // Nothing went wrong on the way (a failed read shows in a box).
     for (const auto& box : f.Port().Boxes()) ADD_FAILURE() << box.text;
 }

@@ -13,29 +13,15 @@
 #include <QPushButton>
 
 #include "store/DModule.h"
+#include "tests/ui/ScreenshotSupport.h"
 #include "tests/ui/main/MainWindowFixture.h"
 #include "tests/ui/quickorder/QuickOrderTestSupport.h"
 
 using namespace quick_test;
 
-namespace {
-
-void Save(QWidget& window, const QString& folder, const char* name) {
-    QCoreApplication::processEvents();
-    QTest::qWait(150);
-    const QPixmap picture = window.grab();
-    ASSERT_FALSE(picture.isNull());
-    const QString file = QDir(folder).filePath(QString::fromLatin1(name));
-    ASSERT_TRUE(picture.save(file, "PNG")) << file.toStdString();
-    std::printf("screenshot: %s\n", file.toLocal8Bit().constData());
-}
-
-}  // namespace
-
 TEST(MainWindowScreenshot, QuickOrderMixedList) {
-    const QString folder = qEnvironmentVariable("MIRVAK_SCREENSHOT_DIR");
+    const QString folder = ScreenshotFolder();
     if (folder.isEmpty()) GTEST_SKIP() << "MIRVAK_SCREENSHOT_DIR is not set";
-    QDir().mkpath(folder);
     TMainWindowFixture f(2000);
     f.Port().Answer(MsgBox::IdOk);
     TMainForm& window = f.Open();
@@ -48,10 +34,10 @@ TEST(MainWindowScreenshot, QuickOrderMixedList) {
         "Код;Количество\n" + a.id + ";3\nXYZ404;1\n" + b.id + ";abc\n" + box.id + "\t" +
         std::to_string(box.box + 1) + "\n" + a.id + " 4\n" + b.id + ",2\n"));
     ASSERT_TRUE(WaitForLines(form, 6));
-    Save(form, folder, "quick-order.png");
+    SaveScreenshot(form, folder, "quick-order.png");
     // After "ОК": the refused lines left, and what was written.
     form.btnOk->click();
-    Save(form, folder, "quick-order-refused.png");
+    SaveScreenshot(form, folder, "quick-order-refused.png");
     // A list read from a file: its line numbers are the file's.
     const std::filesystem::path file = f.Folder() / "out" / "list.csv";
     {
@@ -60,5 +46,5 @@ TEST(MainWindowScreenshot, QuickOrderMixedList) {
             << ";" << b.name << ";5\n";
     }
     form.LoadFile(file);
-    Save(form, folder, "quick-order-file.png");
+    SaveScreenshot(form, folder, "quick-order-file.png");
 }
