@@ -10,6 +10,7 @@
 #include "engine/base/Exception.h"
 #include "engine/data/DbfDataSet.h"
 #include "store/DModule.h"
+#include "ui/common/DialogButtons.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ModalRunner.h"
 #include "ui/config/PasswordEdit.h"
@@ -67,17 +68,8 @@ TClientForm::TClientForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     labelled("Электронная почта", dbeEMail);
     grid->setColumnStretch(1, 1);
 
-    btnOk = new QPushButton("ОК", this);
-    btnOk->setObjectName("btnOk");
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton("Отмена", this);
-    btnCancel->setObjectName("btnCancel");
+    QHBoxLayout* buttons = OkCancelRow(*this, btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -18,6 +18,7 @@
 #include "dialup/RasDialer.h"
 #include "engine/base/Exception.h"
 #include "store/DModule.h"
+#include "ui/common/DialogButtons.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ClientForm.h"
 #include "ui/config/CreateEntryForm.h"
@@ -64,17 +65,8 @@ TConfigForm::TConfigForm(TDM& dm, TRasDialer* dialUp, int page, QWidget* parent)
     PageControl->addTab(MakeWebServerPage(), "Web-сервер");
     PageControl->addTab(MakeOtherPage(), "Прочее");
 
-    btnOk = new QPushButton("ОК", this);
-    btnOk->setObjectName("btnOk");
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton("Отмена", this);
-    btnCancel->setObjectName("btnCancel");
+    QHBoxLayout* buttons = OkCancelRow(*this, btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
     layout->addLayout(buttons);

@@ -10,6 +10,7 @@
 #include "common/DateTime.h"
 #include "exchange/SslCertMaker.h"
 #include "store/DModule.h"
+#include "ui/common/DialogButtons.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ModalRunner.h"
 
@@ -59,17 +60,8 @@ TSslCertForm::TSslCertForm(TDM& dm, QWidget* parent)
     form->addRow("Стандартное имя:", edtCommonName);
     form->addRow("Адрес эл. почты:", edtEmailAddress);
 
-    btnOk = new QPushButton("ОК", this);
-    btnOk->setObjectName("btnOk");
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton("Отмена", this);
-    btnCancel->setObjectName("btnCancel");
+    QHBoxLayout* buttons = OkCancelRow(*this, btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
