@@ -28,8 +28,8 @@ for f in usr/bin/mirvak usr/bin/mirvak-exchange usr/bin/mirvak-init usr/bin/dbft
   fi
 done
 # The package must name the libraries its programs link.
-dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "no Qt dependency"; exit 1; }
-dpkg-deb --field "$deb" Depends | grep -q 'libcurl' || { echo "no libcurl dependency"; exit 1; }
+dpkg-deb --field "$deb" Depends | grep 'libqt6widgets6' >/dev/null || { echo "no Qt dependency"; exit 1; }
+dpkg-deb --field "$deb" Depends | grep 'libcurl' >/dev/null || { echo "no libcurl dependency"; exit 1; }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/$app.desktop"
 fi
@@ -105,7 +105,7 @@ fail() {
   exit 1
 }
 [ ! -e "$data/update.ini" ] || fail "update.ini is still there"
-"$bin/dbftool" info "$data/ARCHIV_H.DBF" | grep -q '^[0-9]* PRICE_COMM C 50' ||
+"$bin/dbftool" info "$data/ARCHIV_H.DBF" | grep '^[0-9]* PRICE_COMM C 50' >/dev/null ||
   fail "ARCHIV_H is not of the new layout"
 for table in ARCHIV_H.DBF ARCHIV.DBF; do
   "$bin/dbftool" check "$data/$table" >/dev/null || fail "$table does not check out"
