@@ -7,10 +7,21 @@
 #include <QScreen>
 #include <QWidget>
 
-QSize DesignSize(const QWidget& window, QSize design) {
+namespace {
+
+double DesignScale(const QWidget& widget) {
     constexpr double kDesignCharWidth = 5.0;
-    const double scale =
-        std::clamp(window.fontMetrics().averageCharWidth() / kDesignCharWidth, 1.0, 2.0);
+    return std::clamp(widget.fontMetrics().averageCharWidth() / kDesignCharWidth, 1.0, 2.0);
+}
+
+}  // namespace
+
+int DesignWidth(const QWidget& widget, int design) {
+    return qRound(design * DesignScale(widget));
+}
+
+QSize DesignSize(const QWidget& window, QSize design) {
+    const double scale = DesignScale(window);
     QSize size(qRound(design.width() * scale), qRound(design.height() * scale));
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (screen) {

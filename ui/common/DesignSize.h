@@ -10,3 +10,7 @@
 class QWidget;
 
 QSize DesignSize(const QWidget& window, QSize design);
+
+// A width laid out for the design font (a grid column's), grown alike; not
+// bounded by the screen.
+int DesignWidth(const QWidget& widget, int design);

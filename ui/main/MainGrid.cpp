@@ -1,5 +1,7 @@
 // The price grid of the main window: its columns, cell colours, pictures,
 // title clicks and the keys the window handles before the grid.
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -9,6 +11,7 @@
 
 #include "common/IniFile.h"
 #include "store/DModule.h"
+#include "ui/common/DesignSize.h"
 #include "ui/grid/PlacementStorage.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/FilterBar.h"
@@ -31,6 +34,9 @@ QColor FromWindowsColour(uint32_t value) {
                   static_cast<int>(value >> 16 & 0xFF));
 }
 
+// Drawn in the photo column of goods without a picture.
+const QString kNoPhoto = QStringLiteral("Нет фото");
+
 // The largest quantity the ORDER field holds (6 digits).
 constexpr int kMaxQuantity = 999999;
 
@@ -43,7 +49,17 @@ void TMainForm::CreateGrid() {
     grid_->SetRowSelect(true);
     grid_->SetAlwaysShowSelection(true);
     grid_->SetIndicator(true);
-    grid_->SetColumns(PriceGridColumns());
+    // The declared widths fill the design-sized window; they grow with the
+    // font as the window does (a layout kept in the INI file is used as it is).
+    std::vector<TGridColumn> columns = PriceGridColumns();
+    for (TGridColumn& column : columns) {
+        if (column.width > 0) column.width = DesignWidth(*this, column.width);
+        // The photo column was laid out for its picture; the words drawn
+        // where there is none must fit too.
+        if (column.fieldName == "IMAGE")
+            column.width = std::max(column.width, fontMetrics().horizontalAdvance(kNoPhoto) + 6);
+    }
+    grid_->SetColumns(std::move(columns));
     grid_->SetDataSource(&dm_.dsOrder);
     grid_->SetInputColumnName("ORDER");
     grid_->SetFindColumnName("NAME");
@@ -117,7 +133,7 @@ void TMainForm::DrawGridCell(QPainter& painter, const QRect& rect, int column, T
         if (noPhoto) {
             painter.setPen(FromWindowsColour(colours.font));
             painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                             QStringLiteral("Нет фото"));
+                             kNoPhoto);
         } else {
             const QPixmap picture = GridImage(2, grid_->devicePixelRatioF());
             painter.drawPixmap(rect.topLeft(), picture);

@@ -8,6 +8,7 @@
 #include "common/IniFile.h"
 #include "store/DModule.h"
 #include "tests/ui/main/MainWindowFixture.h"
+#include "ui/common/DesignSize.h"
 #include "ui/grid/DataSetTableModel.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/StatusPanels.h"
@@ -84,11 +85,14 @@ TEST(MainWindowGrid, ColumnLayoutIsKeptInTheProgramsIniFile) {
     const int order = grid.FindColumn("ORDER");
     titles->moveSection(titles->visualIndex(order), 0);
     grid.setColumnWidth(grid.FindColumn("NAME"), 300);
+    // ORDER keeps its declared width, grown with the font like the window.
+    const int orderWidth = DesignWidth(form, 55);
+    EXPECT_EQ(grid.columnWidth(order), orderWidth);
     const std::filesystem::path ini = form.PlacementFile();
     f.CloseWindow();
     {
         TIniFile file(ini);
-        EXPECT_EQ(file.ReadString("TMainForm.Grid", "ORDER"), "0,55");
+        EXPECT_EQ(file.ReadString("TMainForm.Grid", "ORDER"), "0," + std::to_string(orderWidth));
         EXPECT_EQ(file.ReadString("TMainForm.Grid", "NAME").substr(1), ",300");
         // A hand-edited value: the position stays, the width is taken.
         file.WriteString("TMainForm.Grid", "ARTICLE", "x,50");
