@@ -1,6 +1,7 @@
 // What the orders ask of the client's price lists: the description of the
 // order's price list, and the plain record filters an order opens with.
 #include "common/DataSetHelpers.h"
+#include "common/MainWindowPort.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
 #include "store/DModule.h"
@@ -35,4 +36,7 @@ void TDM::OrderApplyFilter(int filter) {
         SetTableFilter(hdsOrder, "");
     else if (filter == 1)
         SetTableFilter(hdsOrder, "ORDER>0");
+    // The window's filter list follows, or it would still name the filter the
+    // previous order was shown with.
+    if (mainWindow_ && (filter == 0 || filter == 1)) mainWindow_->SelectFilter(filter);
 }

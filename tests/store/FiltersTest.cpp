@@ -77,6 +77,7 @@ TEST_F(Filters, BuiltInFilters) {
     DM().SetFilter(2, "aBc");
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(DM().RecordCountTotal(), 2);
+    EXPECT_EQ(window_.Last("SelectFilter:"), "2");
     EXPECT_EQ(window_.Last("RecordCount:"), "2 позиций");
     DM().SetFilter(2, "гАЙК");
     EXPECT_EQ(Rows(), 1);
@@ -90,6 +91,8 @@ TEST_F(Filters, BuiltInFilters) {
     EXPECT_EQ(DM().RecordCountTotal(), ordered);
 
     DM().SetFilter(0, "");
+    // The window's list shows the built-in filter applied.
+    EXPECT_EQ(window_.Last("SelectFilter:"), "0");
     EXPECT_EQ(Rows(), 60);
     EXPECT_EQ(DM().RecordCountTotal(), 60);
     EXPECT_DOUBLE_EQ(DM().OrderSumTotal(), sum);
@@ -98,6 +101,7 @@ TEST_F(Filters, BuiltInFilters) {
     // changes but the record count is taken again.
     DM().SetFilter(2, "abc");
     DM().SetFilter(3, "12");
+    EXPECT_EQ(window_.Last("SelectFilter:"), "2");
     EXPECT_EQ(DM().hdsOrder.Filter(), "UPPER(NAME)=UPPER(\"*abc*\")");
     EXPECT_EQ(DM().RecordCountTotal(), 2);
 }

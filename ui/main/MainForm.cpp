@@ -329,6 +329,9 @@ void TMainForm::AddFilterName(const std::string&) {
 
 void TMainForm::SelectFilter(int index) {
     RebuildFilterList();
+    // The mask belongs to the filters by name and by code: moving to another
+    // filter empties it, as a choice in the list does.
+    if (index != filterBar_->cbFilter->currentIndex() && index <= 1) filterBar_->edtFilterMask->clear();
     filterBar_->cbFilter->setCurrentIndex(index);
 }
 

@@ -98,6 +98,34 @@ TEST(MainWindowFilterBar, EscapeKeepsTheFilterInForce) {
     EXPECT_GT(RowCount(f.DM()), filtered);
 }
 
+TEST(MainWindowFilterBar, ANewOrderShowsAllRecordsInTheBar) {
+    TMainWindowFixture f;
+    RemoveSupplierFilters(f.DM());
+    f.Port().Answer(MsgBox::IdOk);
+    f.Open();
+    auto* filter = f.Child<QComboBox>("cbFilter");
+    auto* mask = f.Child<QLineEdit>("edtFilterMask");
+    const int all = RowCount(f.DM());
+    mask->setFocus();
+    TypeText(mask, SomeMask(f.DM()));
+    ASSERT_EQ(filter->currentIndex(), 2);
+    ASSERT_LT(RowCount(f.DM()), all);
+
+    // The new order shows every row, and the bar says so.
+    f.Action("actNewOrder")->trigger();
+    EXPECT_EQ(RowCount(f.DM()), all);
+    EXPECT_EQ(filter->currentIndex(), 0);
+    EXPECT_TRUE(mask->text().isEmpty());
+
+    // The filter keys move the list along; the name filter keeps the typed text.
+    f.Action("actFilterOrder")->trigger();
+    EXPECT_EQ(filter->currentIndex(), 1);
+    QTest::keyClicks(mask, QStringLiteral("a"));
+    f.Action("actFilterName")->trigger();
+    EXPECT_EQ(filter->currentIndex(), 2);
+    EXPECT_EQ(mask->text(), QStringLiteral("a"));
+}
+
 TEST(MainWindowFilterBar, EnterInTheMaskGivesTheGridTheFocus) {
     TMainWindowFixture f;
     f.Port().Answer(MsgBox::IdOk);
