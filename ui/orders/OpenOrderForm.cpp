@@ -17,6 +17,7 @@
 #include "engine/text/TextCase.h"
 #include "store/DModule.h"
 #include "store/OrderFiles.h"
+#include "ui/common/DesignSize.h"
 #include "ui/common/Guard.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/orders/OrderDialogs.h"
@@ -45,7 +46,9 @@ TOpenOrderForm::TOpenOrderForm(TDM& dm, TOpenOrderMode mode, QWidget* parent)
                                                 : QStringLiteral("Открытие заказа"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(737, 505);
+    // Its lists' columns were laid out for the design font; the size grows
+    // with today's wider one, as the main window's does.
+    setFixedSize(DesignSize(*this, QSize(737, 505)));
 
     Label1 = new QLabel(QStringLiteral("Неотправленные заказы"), this);
     ListView = new QTreeWidget(this);
