@@ -302,7 +302,7 @@ void TQuickOrderForm::ShowSummary() {
     const TQuickOrderPreview& preview = model_->Preview();
     const int found = preview.FoundLines();
     const int refused = preview.RefusedLines();
-    QString text = QStringLiteral("Найдено: %1, не найдено: %2").arg(found).arg(refused);
+    QString text = QStringLiteral("К записи: %1, отклонено: %2").arg(found).arg(refused);
     if (!preview.rows.empty())
         text += QStringLiteral("; строк заказа: %1").arg(preview.rows.size());
     lblSummary->setText(text);

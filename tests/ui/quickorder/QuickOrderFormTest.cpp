@@ -95,7 +95,7 @@ TEST(QuickOrderForm, MixedListPreviewThenOkWritesTheFoundLinesAndKeepsTheRefused
         EXPECT_EQ(Cell(form, r, M::ColPrice),
                   e.row ? QString::number(e.row->priceFor, 'f', 2) : QString());
     }
-    EXPECT_TRUE(form.lblSummary->text().startsWith(QStringLiteral("Найдено: 3, не найдено: 3")))
+    EXPECT_TRUE(form.lblSummary->text().startsWith(QStringLiteral("К записи: 3, отклонено: 3")))
         << form.lblSummary->text().toStdString();
     EXPECT_TRUE(form.btnOk->isEnabled());
     EXPECT_TRUE(Quantities(dm).empty());  // nothing written before "ОК"
