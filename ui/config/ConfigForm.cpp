@@ -1,5 +1,7 @@
 #include "ui/config/ConfigForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,6 +20,7 @@
 #include "dialup/RasDialer.h"
 #include "engine/base/Exception.h"
 #include "store/DModule.h"
+#include "ui/common/DesignSize.h"
 #include "ui/common/DialogButtons.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ClientForm.h"
@@ -29,6 +32,7 @@
 #include "ui/dbctrls/DBCheckBox.h"
 #include "ui/dbctrls/DBEdit.h"
 #include "ui/dbctrls/DBSpinEdit.h"
+#include "ui/grid/DesignColumns.h"
 #include "ui/grid/SearchDBGrid.h"
 
 namespace {
@@ -112,14 +116,17 @@ QWidget* TConfigForm::MakeClientsPage() {
     dbgClients->SetRowSelect(true);
     dbgClients->SetAlwaysShowSelection(true);
     dbgClients->SetIndicator(true);
-    dbgClients->SetColumns({{"ID", "Код", 57},
-                            {"NAME", "Наименование", 156},
-                            {"FORCOUNT", "Наценка", 49},
-                            {"DELAY", "Отсрочка", 53},
-                            {"RET_FORCT", "Розн.нац.", 54}});
+    std::vector<TGridColumn> columns{{"ID", "Код", 57},
+                                     {"NAME", "Наименование", 156},
+                                     {"FORCOUNT", "Наценка", 49},
+                                     {"DELAY", "Отсрочка", 53},
+                                     {"RET_FORCT", "Розн.нац.", 54}};
+    FitColumnsToFont(columns, *this);
+    // Room for the five columns side by side, beside the row indicator and
+    // the scroll bar.
+    dbgClients->setMinimumWidth(std::max(410, VisibleColumnsWidth(columns) + DesignWidth(*this, 41)));
+    dbgClients->SetColumns(std::move(columns));
     dbgClients->SetDataSource(&dm_.dsClients);
-    // Room for the five columns side by side.
-    dbgClients->setMinimumWidth(410);
     dbgClients->OnDblClick = [this](TSearchDBGrid&) { EditClient(); };
 
     btnAddClient = new QPushButton("Добавить", page);

@@ -1,5 +1,7 @@
 #include "ui/main/MainForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -81,8 +85,17 @@ TMainForm::TMainForm(TDM& dm, TOptions options, QWidget* parent)
     ConnectFilterBar();
     ConnectActions();
 
-    // Client area 792 x 554 in the design's font, centred on the screen.
-    resize(DesignSize(*this, QSize(792, 554)));
+    // Client area 792 x 554 in the design's font, centred on the screen; on
+    // a first start wide enough for the grid's columns where the screen has
+    // room (a kept placement replaces it).
+    QSize initial = DesignSize(*this, QSize(792, 554));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int columns = grid_->horizontalHeader()->length() + grid_->verticalHeader()->sizeHint().width() +
+                            2 * grid_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 20;
+        initial.setWidth(std::clamp(columns, initial.width(),
+                                    std::max(initial.width(), qRound(screen->availableGeometry().width() * 0.95))));
+    }
+    resize(initial);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -11,7 +11,7 @@
 
 #include "common/IniFile.h"
 #include "store/DModule.h"
-#include "ui/common/DesignSize.h"
+#include "ui/grid/DesignColumns.h"
 #include "ui/grid/PlacementStorage.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/FilterBar.h"
@@ -50,10 +50,10 @@ void TMainForm::CreateGrid() {
     grid_->SetAlwaysShowSelection(true);
     grid_->SetIndicator(true);
     // The declared widths fill the design-sized window; they grow with the
-    // font as the window does (a layout kept in the INI file is used as it is).
+    // font as the window does.
     std::vector<TGridColumn> columns = PriceGridColumns();
+    FitColumnsToFont(columns, *this);
     for (TGridColumn& column : columns) {
-        if (column.width > 0) column.width = DesignWidth(*this, column.width);
         // The photo column was laid out for its picture; the words drawn
         // where there is none must fit too.
         if (column.fieldName == "IMAGE")
