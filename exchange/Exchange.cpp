@@ -53,7 +53,6 @@ TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) 
             std::unique_ptr<TSessionDialer> systemDialer;
             TExchangeRunSettings settings = ReadExchangeRunSettings(dm, actions & KnownActions);
             if (!setup.programVersion.empty()) settings.programVersion = setup.programVersion;
-            if (!setup.trustFile.empty()) settings.connection.trustFile = setup.trustFile;
             TSessionDialer* dialer = setup.dialer;
             if (settings.dialUp && !dialer) {
                 systemDialer = MakeSystemDialer();

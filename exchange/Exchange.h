@@ -13,7 +13,6 @@
 // starts a new order. A received program update is started instead, and the
 // main window is closed.
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,10 +34,6 @@ struct TExchangeSetup {
     bool interactive = true;
     // The program's version text; empty: the program's own.
     std::string programVersion;
-    // Certificates trusted for HTTPS in place of the system's store (a
-    // supplier whose server certificate no public authority signed); empty:
-    // the system's store.
-    std::filesystem::path trustFile;
 };
 
 struct TExchangeOutcome {

@@ -72,9 +72,15 @@ void TSessionFixture::RemoveServerFile(const std::string& relative) {
 }
 
 TExchangeOutcome TSessionFixture::Run(int actions) {
+    // An HTTPS server's own certificate is trusted the way a supplier's
+    // customers get it: in the data folder.
+    if (server_ != TServerKind::Plain) {
+        fs::create_directories(Folder() / "openssl");
+        fs::copy_file(ServerRoot(server_) / "ssl" / "server.crt", Folder() / "openssl" / "server.crt",
+                      fs::copy_options::overwrite_existing);
+    }
     TExchangeSetup setup{window};
     setup.dialer = sessionDialer;
-    if (server_ != TServerKind::Plain) setup.trustFile = ServerRoot(server_) / "ssl" / "server.crt";
     setup.flags = &flags;
     setup.interactive = false;
     setup.programVersion = programVersion;

@@ -1,8 +1,8 @@
 #include "ui/grid/DataSetTableModel.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <exception>
 #include <unordered_map>

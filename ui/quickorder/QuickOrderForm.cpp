@@ -46,6 +46,26 @@ private:
     QLabel& status_;
 };
 
+// A framed pair of exclusive choices side by side, the first one chosen.
+QGroupBox* TwoChoices(QWidget& parent, const char* name, const QString& title, QRadioButton*& first,
+                      const char* firstName, const QString& firstText, QRadioButton*& second,
+                      const char* secondName, const QString& secondText) {
+    auto* box = new QGroupBox(title, &parent);
+    box->setObjectName(QLatin1String(name));
+    first = new QRadioButton(firstText, box);
+    first->setObjectName(QLatin1String(firstName));
+    second = new QRadioButton(secondText, box);
+    second->setObjectName(QLatin1String(secondName));
+    first->setChecked(true);
+    auto* row = new QHBoxLayout(box);
+    row->addWidget(first);
+    row->addWidget(second);
+    auto* group = new QButtonGroup(box);
+    group->addButton(first);
+    group->addButton(second);
+    return box;
+}
+
 // The controls the user could change during the write, disabled meanwhile.
 class TWriting {
 public:
@@ -77,36 +97,15 @@ TQuickOrderForm::TQuickOrderForm(TDM& dm, QWidget* parent)
     setSizeGripEnabled(true);
 
     // ---- The switches and the file button ----
-    auto* keyBox = new QGroupBox(QStringLiteral("Искать по"), this);
-    keyBox->setObjectName(QStringLiteral("gbKey"));
-    rbCode = new QRadioButton(QStringLiteral("Код"), keyBox);
-    rbCode->setObjectName(QStringLiteral("rbCode"));
-    rbArticle = new QRadioButton(QStringLiteral("Артикул"), keyBox);
-    rbArticle->setObjectName(QStringLiteral("rbArticle"));
-    rbCode->setChecked(true);
+    QGroupBox* keyBox = TwoChoices(*this, "gbKey", QStringLiteral("Искать по"), rbCode, "rbCode",
+                                   QStringLiteral("Код"), rbArticle, "rbArticle", QStringLiteral("Артикул"));
     rbArticle->setEnabled(QuickOrderHasArticle(dm_));
     if (!rbArticle->isEnabled())
         rbArticle->setToolTip(QStringLiteral("В прайс-листе нет артикулов"));
-    auto* keyRow = new QHBoxLayout(keyBox);
-    keyRow->addWidget(rbCode);
-    keyRow->addWidget(rbArticle);
-    auto* keyGroup = new QButtonGroup(this);
-    keyGroup->addButton(rbCode);
-    keyGroup->addButton(rbArticle);
-
-    auto* modeBox = new QGroupBox(QStringLiteral("Количество из списка"), this);
-    modeBox->setObjectName(QStringLiteral("gbMode"));
-    rbAdd = new QRadioButton(QStringLiteral("Добавить к заказанному"), modeBox);
-    rbAdd->setObjectName(QStringLiteral("rbAdd"));
-    rbReplace = new QRadioButton(QStringLiteral("Заменить заказанное"), modeBox);
-    rbReplace->setObjectName(QStringLiteral("rbReplace"));
-    rbAdd->setChecked(true);
-    auto* modeRow = new QHBoxLayout(modeBox);
-    modeRow->addWidget(rbAdd);
-    modeRow->addWidget(rbReplace);
-    auto* modeGroup = new QButtonGroup(this);
-    modeGroup->addButton(rbAdd);
-    modeGroup->addButton(rbReplace);
+    QGroupBox* modeBox =
+        TwoChoices(*this, "gbMode", QStringLiteral("Количество из списка"), rbAdd, "rbAdd",
+                   QStringLiteral("Добавить к заказанному"), rbReplace, "rbReplace",
+                   QStringLiteral("Заменить заказанное"));
 
     btnFromFile = new QPushButton(QStringLiteral("Из файла..."), this);
     btnFromFile->setObjectName(QStringLiteral("btnFromFile"));
@@ -247,7 +246,7 @@ void TQuickOrderForm::RefreshPreview() {
 }
 
 void TQuickOrderForm::TextEdited() {
-    if (showingFile_) return;
+    if (settingText_) return;
     // The user's own text from now on.
     if (file_) {
         file_.reset();
@@ -293,9 +292,13 @@ void TQuickOrderForm::ShowList(const std::vector<TQuickOrderEntry>& entries) {
         text += entry.quantity;
         text += '\n';
     }
-    showingFile_ = true;
-    memList->setPlainText(Q(text));
-    showingFile_ = false;
+    SetListText(Q(text));
+}
+
+void TQuickOrderForm::SetListText(const QString& text) {
+    settingText_ = true;
+    memList->setPlainText(text);
+    settingText_ = false;
 }
 
 void TQuickOrderForm::ShowSummary() {
@@ -344,9 +347,7 @@ void TQuickOrderForm::WriteList() {
     // Only the refused lines stay, to be corrected or copied back.
     file_.reset();
     lblSource->hide();
-    showingFile_ = true;
-    memList->setPlainText(Q(preview.RefusedText()));
-    showingFile_ = false;
+    SetListText(Q(preview.RefusedText()));
     RefreshPreview();
     lblResult->setText(QStringLiteral("Записано в заказ строк списка: %1. Не записано: %2 — эти "
                                       "строки оставлены в списке.")

@@ -79,6 +79,8 @@ private:
     void KeyChanged();
     void ChooseFile();
     void ShowList(const std::vector<TQuickOrderEntry>& entries);
+    // The list box's text put there by the window, not typed by the user.
+    void SetListText(const QString& text);
     void ShowSummary();
     void FitColumns();
 
@@ -87,6 +89,6 @@ private:
     QTimer* refresh_;
     // The list read from a file, while the text is not edited.
     std::optional<TFileList> file_;
-    bool showingFile_ = false;
+    bool settingText_ = false;
     int linesWritten_ = 0;
 };
