@@ -1,11 +1,13 @@
 #include "common/Exceptions.h"
 
+#include "common/SystemErrorText.h"
+
 void Abort() {
     throw EAbort();
 }
 
 EOSError::EOSError(std::error_code code, std::string path)
-    : Exception(code.message()), code_(code), path_(std::move(path)) {}
+    : Exception(SystemErrorText(code, path)), code_(code), path_(std::move(path)) {}
 
 void RaiseOSError(std::error_code code, const std::string& path) {
     throw EOSError(code, path);

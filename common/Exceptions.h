@@ -18,9 +18,10 @@ public:
 // Raises EAbort.
 [[noreturn]] void Abort();
 
-// An operating-system failure. The message is the system's own text for the
-// error (strerror), e.g. "No such file or directory"; the code and the path the
-// call worked on are kept for callers that want them.
+// An operating-system failure. The message is the Russian text for the error
+// followed by the path the call worked on (SystemErrorText), e.g.
+// "Нет такого файла или каталога: /data/PARAMS.DBF"; the code and the path are
+// kept for callers that want them.
 class EOSError : public Exception {
 public:
     explicit EOSError(std::error_code code, std::string path = {});

@@ -2,6 +2,7 @@
 
 #include "common/Exceptions.h"
 #include "common/MessageBox.h"
+#include "common/SystemErrorText.h"
 
 void ShowCurrentFailure(std::exception_ptr failure) {
     try {
@@ -10,7 +11,7 @@ void ShowCurrentFailure(std::exception_ptr failure) {
         // The user cancelled: nothing to say.
     } catch (const std::exception& e) {
         try {
-            ShowErrorBox(e.what());
+            ShowErrorBox(FailureText(e));
         } catch (...) {
             // A box that cannot be shown must not take the window down.
         }
