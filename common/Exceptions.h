@@ -1,6 +1,6 @@
 #pragma once
 // The failure classes of the layers above the table engine. Every one derives
-// from Exception (engine/Exception.h), whose message is shown to the user as it
+// from Exception (engine/base/Exception.h), whose message is shown to the user as it
 // stands; EAbort alone is swallowed silently by the user interface's guard.
 
 #include <string>

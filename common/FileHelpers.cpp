@@ -114,8 +114,9 @@ bool CopyFileTo(const fs::path& source, const fs::path& target, bool overwrite, 
     fs::copy_file(from, to,
                   overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
     if (ec) return Fail(ec, to, raise);
-    // The copy keeps the source's modification time, as the original system's
-    // file copy does.
+    // The copy keeps the source's modification time: callers compare file
+    // dates (a received price list against the one in use), and a copy must
+    // not look newer than what it was made from.
     const auto time = fs::last_write_time(from, ec);
     if (!ec) fs::last_write_time(to, time, ec);
     return true;

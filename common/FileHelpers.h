@@ -2,7 +2,7 @@
 // File operations of the program. Every path is looked up ignoring letter case
 // first (engine/FileNameCase.h). The operations that take `raise` report a failure
 // by returning false, or, with raise set, by raising EOSError carrying the
-// system's error text ("No such file or directory", "Permission denied").
+// error's Russian text and the path ("Отказано в доступе: /data/PARAMS.DBF").
 
 #include <cstdint>
 #include <filesystem>
@@ -21,8 +21,8 @@ bool SetFileDateOf(const std::filesystem::path& path, TDateTime time);
 // none).
 int64_t FileSizeOf(const std::filesystem::path& path);
 
-// Deletes a file, making it writable first (the read-only attribute of the
-// system the program was made for). A missing file or a folder is a failure.
+// Deletes a file, making it writable first (a file the user marked read-only
+// is still one the program owns). A missing file or a folder is a failure.
 bool ForceDeleteFile(const std::filesystem::path& path, bool raise);
 
 // Deletes every file of a folder whose name matches the mask of the last path

@@ -1,8 +1,8 @@
 #pragma once
 // File-name masks with the wildcards "*" (any run of characters) and "?" (one
-// character), compared ignoring letter case (TextCase.h). As on the system the
-// program was made for, a mask ending in ".*" also matches names without any
-// extension ("*.*" matches every name, "readme.*" matches "README").
+// character), compared ignoring letter case (TextCase.h). A mask ending in ".*"
+// also matches names without any extension ("*.*" matches every name,
+// "readme.*" matches "README"), so "*.*" in a settings file means every file.
 
 #include <string_view>
 

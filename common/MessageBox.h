@@ -1,7 +1,8 @@
 #pragma once
-// Questions and notices to the user. The flags and results are the values of
-// the standard message box of the system the program was made for, so callers
-// write the same combinations as its description (question icon, Yes/No/Cancel).
+// Questions and notices to the user. The flags combine an icon and a set of
+// buttons (question icon, Yes/No/Cancel) and the result names the button
+// pressed; their numeric values are fixed, because settings files and scripted
+// test answers carry them.
 
 #include <string>
 #include <string_view>

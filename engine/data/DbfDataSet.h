@@ -10,7 +10,7 @@
 // search keys, range bounds and Locate values are converted to the table's
 // stored bytes (Windows-1251, then OEM 866 when TranslateASCII) and back.
 //
-// Messages. The dataset's own failures are EDatabaseError with the Part's
+// Messages. The dataset's own failures are EDatabaseError with fixed English
 // texts ("Table name missing", "Cannot find file %s", "Record is locked by
 // another user", "Filter expression must return boolean result", ...); the
 // record, memo, index and expression layers' errors pass through with their
@@ -127,9 +127,9 @@ public:
     void SetMasterFields(const std::string& value);
 
     // Record filter in the expression language (UTF-8 text). The text is
-    // converted to the stored code page whenever it is compiled (also at
-    // Open, where the Part compiles it "as stored": a UTF-8 API has no
-    // untranslated form to keep). Compiled when Filtered is on; the bitmap
+    // converted to the stored code page whenever it is compiled, also at
+    // Open: the API takes UTF-8 only, so there is no untranslated form to
+    // keep. Compiled when Filtered is on; the bitmap
     // of the last compiled filter survives Filtered off and on.
     const std::string& Filter() const { return filter_; }
     void SetFilter(const std::string& value);

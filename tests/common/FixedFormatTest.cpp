@@ -86,7 +86,7 @@ TEST(FixedFormat, StrToFloatAcceptsOnlyPointNotation) {
 }
 
 // Fifteen significant digits come back as written; what lies beyond them is
-// dropped, as with the original program's number texts.
+// dropped, so a number written and read back never grows noise digits.
 TEST(FixedFormat, FloatTextsRoundTripToFifteenDigits) {
     for (double v : {0.1, 123.456, -98765.4321, 1e-300, 6.02214076e23, 99999999999999.9}) {
         double back = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Window sizes were laid out for a small 8-point system font; today's desktop
-// fonts are wider, and a window kept at its design size cuts off its grid's
+// Window sizes are declared for a font whose average character is about 5
+// pixels wide; today's desktop fonts are wider, and a window kept at its design size cuts off its grid's
 // columns and its status panels. The design size grows with the font's
 // average character width (about 5 pixels in the design), within the free
 // area of the window's screen.

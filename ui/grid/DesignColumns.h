@@ -1,6 +1,6 @@
 #pragma once
-// Declared column widths were laid out for a small 8-point system font, like
-// the windows' sizes. With today's wider fonts they grow as the windows do
+// Declared column widths assume a font whose average character is about 5
+// pixels wide, like the windows' sizes. With today's wider fonts they grow as the windows do
 // (DesignWidth), and never below what the column's title needs. Only the
 // declared widths: a layout kept in the placement storage is the user's own.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The bar above the price grid (pnlTop): the record filter with the record
+// The bar above the price grid: the record filter with the record
 // count, the mask edit, the client and the price-list selectors. It only holds
 // the controls; the main window reacts to them.
 

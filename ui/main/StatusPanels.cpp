@@ -58,8 +58,8 @@ void TStatusPanels::SetWidth(int panel, int width) {
         label->hide();
         return;
     }
-    // The design widths are for the original 8-point font: they grow with the
-    // font, so that the texts fit at any size.
+    // The declared widths assume an average character width of 5 pixels: they
+    // grow with the font, so that the texts fit at any size.
     const int scaled = width * std::max(fontMetrics().averageCharWidth(), 5) / 5;
     if (panel == kCount - 1)
         label->setMinimumWidth(scaled);
