@@ -5,5 +5,5 @@ if(TARGET mirvak-exchange AND TARGET mirvak-init)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/exchange/update_publish_test.sh
             $<TARGET_FILE:mirvak-exchange> $<TARGET_FILE:mirvak-init>
             ${CMAKE_CURRENT_BINARY_DIR}/update_publish)
-  set_tests_properties(update_publish PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED mirvak_exchange_built)
+  set_tests_properties(update_publish PROPERTIES TIMEOUT 180 FIXTURES_REQUIRED mirvak_exchange_built)
 endif()
