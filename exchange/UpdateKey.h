@@ -18,3 +18,9 @@ inline constexpr const char* UpdateKeyFileName = "update-key.pem";
 
 // The key file, or nullopt when the installation carries none.
 std::optional<std::filesystem::path> FindUpdateKey(const std::filesystem::path& dataFolder);
+
+// Puts the supplier's public key into the data folder's "openssl" folder, as
+// a supplier's setup does (mirvak-init --update-key). Raises Exception for a
+// file that is not an Ed25519 public key, EOSError when it cannot be copied.
+void InstallUpdateKey(const std::filesystem::path& dataFolder,
+                      const std::filesystem::path& publicKeyPem);

@@ -46,6 +46,10 @@ bool ReadWhole(const fs::path& path, std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
+bool IsUpdateKeyFile(const fs::path& publicKeyPem) {
+    return ReadPublicKey(publicKeyPem) != nullptr;
+}
+
 TSignatureCheck CheckDetachedSignature(const fs::path& file, const std::string& signature,
                                        const fs::path& publicKeyPem) {
     const auto key = ReadPublicKey(publicKeyPem);

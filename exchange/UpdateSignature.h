@@ -26,6 +26,10 @@ constexpr int64_t MaxUpdateBytes = int64_t{512} << 20;
 // before it is fetched.
 constexpr int64_t MaxSignatureBytes = 4096;
 
+// True when `publicKeyPem` holds a public key that signatures can be checked
+// against (PEM "PUBLIC KEY", Ed25519).
+bool IsUpdateKeyFile(const std::filesystem::path& publicKeyPem);
+
 // Checks `signature` (the raw bytes of the detached signature file) of `file`
 // against the public key in `publicKeyPem`. Never raises.
 TSignatureCheck CheckDetachedSignature(const std::filesystem::path& file,

@@ -49,6 +49,13 @@ printf '%s\r\n' "HTTP_NAME=demo" "HTTP_PASS=demo" "CONN_COUNT=1" "CONN_PAUSE=0" 
 
 "$scripts/supplier-update" key "$work/server" "$work/data" >/dev/null || fail "key"
 [ -f "$work/data/openssl/update-key.pem" ] || fail "no key in the data folder"
+# The installer's way: mirvak-init takes the public key, never the secret one.
+"$init" --update-key "$work/server/ssl/update-sign.key" "$work/refused" >"$work/out" 2>&1 \
+  && fail "mirvak-init took the signing key"
+expect_text out "holds no Ed25519 public key"
+[ -e "$work/refused" ] && fail "mirvak-init made a folder for a wrong key"
+"$init" --update-key "$work/server/ssl/update-key.pem" "$work/fresh" >/dev/null || fail "mirvak-init --update-key"
+cmp -s "$work/fresh/openssl/update-key.pem" "$work/server/ssl/update-key.pem" || fail "mirvak-init did not keep the key"
 [ "$(stat -c %a "$work/server/ssl/update-sign.key")" = 600 ] || fail "the signing key is readable by others"
 
 # A version text with two digits in one number would sort wrongly: refused.
