@@ -72,8 +72,10 @@ TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) 
         }
 
         if (result == TModalResult::Ok && flags.updateReceived) {
-            resultLines.written = true;  // the update runner takes over
+            // Checked once more and handed to the installer; when that
+            // fails, the result lines still reach the log.
             StartReceivedUpdate(dm.DataFolder());
+            resultLines.written = true;  // the installer takes over
             outcome.updateStarted = true;
             if (TMainWindowPort* window = dm.MainWindow()) window->CloseMainWindow();
             return outcome;

@@ -43,7 +43,8 @@ struct TExchangeOutcome {
     // The error that ended the run (also shown in the error box).
     std::string error;
     std::vector<std::string> resultLines;
-    // "RunUpdate" was started and the main window told to close.
+    // The received update was handed to the package installer and the main
+    // window told to close.
     bool updateStarted = false;
     int attempts = 0;
 };

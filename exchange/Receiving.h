@@ -46,9 +46,14 @@ void ReceiveControlInformation(TReceiveContext& context);
 // The version text of a program version: its first three numbers written one
 // after another ("3.5.7.0" gives "357").
 // True when programVersion sorts before PARAMS.VERSION in plain character
-// order ("357" before "36") and the server's "in/update.exe" was found; it is
-// then fetched into the data folder (unless unchanged) and the result line
-// "Получено обновление программы" added.
+// order ("357" before "36") and the server's "in/update.deb" came with a
+// signature "in/update.deb.sig" that holds against the supplier's key
+// (UpdateKey.h): the package is then in the data folder (fetched unless
+// unchanged) with its signature beside it, and the result line "Получено
+// обновление программы" is added. An update that is offered but missing,
+// unsigned, too large, signed by another key, or that the installation has no
+// key for, is never kept: a result line naming the file says why, the result
+// is false and the session goes on.
 bool CheckProgramUpdate(TReceiveContext& context, const std::string& programVersion);
 
 // The current client's price lists (CLIENTS.PRICENAMES) from "prices"; true

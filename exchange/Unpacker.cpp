@@ -209,6 +209,11 @@ private:
         std::vector<std::string> parts;
         if (!SplitArchivePath(entryName_, parts))
             Refuse("Недопустимое имя в архиве: " + entryName_);
+        // The "openssl" folder holds what the installation trusts (the
+        // supplier's update key, the server's certificate, the OpenSSL
+        // program): nothing received may write there.
+        if (!parts.empty() && UpperCaseText(parts.front()) == "OPENSSL")
+            Refuse("Недопустимое имя в архиве: " + entryName_);
         const char* hardlink = archive_entry_hardlink_utf8(entry);
         if (!hardlink) hardlink = archive_entry_hardlink(entry);
         const mode_t type = archive_entry_filetype(entry);

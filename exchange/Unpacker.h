@@ -10,8 +10,9 @@
 //
 // Sound means: every checksum right (the ones libarchive checks and, for RAR,
 // the stored ones it leaves out), no warning from libarchive, every name
-// inside the target (ArchivePath.h), no device file, and the bounds below
-// kept. A link entry (symbolic or hard) that names a file of the same archive
+// inside the target (ArchivePath.h) and none in a top folder "openssl" (any
+// letter case: where the installation keeps the keys and certificates it
+// trusts), no device file, and the bounds below kept. A link entry (symbolic or hard) that names a file of the same archive
 // becomes a copy of that file; a link that leaves the target is refused; a
 // link to a folder or to a name the archive does not hold is left out.
 // Files are written with the usual permissions (the archive's read-only

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
             throw;
         }
         if (outcome.updateStarted) {
-            std::cerr << "mirvak-exchange: a program update was received and its runner started\n";
+            std::cerr << "mirvak-exchange: a signed program update was received and handed to the package installer\n";
             return 0;
         }
         if (!outcome.ran) {

@@ -3,6 +3,7 @@
 //
 //   mirvak-init [--force] DIR
 //   mirvak-init --demo [--rows N] [--server URL] [--force] DIR
+//   either one with --update-key FILE: the supplier's public key for updates
 //
 // Exit codes: 0 made, 1 failed (the message on stderr), 2 usage error.
 
@@ -12,18 +13,22 @@
 #include <string>
 
 #include "common/FixedFormat.h"
+#include "exchange/UpdateKey.h"
+#include "exchange/UpdateSignature.h"
 #include "store/Installation.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: mirvak-init [--demo [--rows N] [--server URL]] [--force] DIR\n"
+    "usage: mirvak-init [--demo [--rows N] [--server URL]] [--update-key FILE] [--force] DIR\n"
     "  Makes the data folder DIR: its subfolders, PARAMS and CLIENTS (enciphered),\n"
     "  ARCHIV_H, ARCHIV, FILTERS and TYPES with their index tags.\n"
     "  --demo        adds a demo supplier: a price list of N rows (default 20000)\n"
     "                with pictures and descriptions, filters, types and two more\n"
     "                clients, as if a first exchange had already run\n"
     "  --server URL  the exchange server PARAMS points at (http:// or https://)\n"
+    "  --update-key FILE  the supplier's public key (PEM, Ed25519) that program\n"
+    "                updates are checked against, kept as DIR/openssl/update-key.pem\n"
     "  --force       replaces the tables of a folder that already holds some\n";
 
 int Usage(const std::string& problem) {
@@ -38,6 +43,7 @@ int main(int argc, char** argv) {
     TInstallationOptions options;
     std::string dir;
     bool rowsGiven = false;
+    std::string updateKey;
     bool serverGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--server") {
                 options.server = value("--server");
                 serverGiven = true;
+            } else if (arg == "--update-key") {
+                updateKey = value("--update-key");
             } else if (arg.rfind("--", 0) == 0) {
                 return Usage("unknown option " + arg);
             } else if (dir.empty()) {
@@ -76,9 +84,15 @@ int main(int argc, char** argv) {
     if ((rowsGiven || serverGiven) && !options.demo)
         return Usage("--rows and --server need --demo");
 
+    if (!updateKey.empty() && !IsUpdateKeyFile(updateKey)) {
+        std::cerr << "mirvak-init: " << updateKey
+                  << " holds no Ed25519 public key (PEM \"PUBLIC KEY\")\n";
+        return 1;
+    }
     try {
         const auto start = std::chrono::steady_clock::now();
         const TInstallationReport report = MakeInstallation(dir, options);
+        if (!updateKey.empty()) InstallUpdateKey(dir, updateKey);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();

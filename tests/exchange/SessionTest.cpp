@@ -1,5 +1,5 @@
 // The exchange session against the reference server: attempts, waits,
-// refusals, the update start, the log and the hold on PARAMS.
+// refusals, the log and the hold on PARAMS (updates: ProgramUpdateTest).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -230,58 +230,6 @@ TEST(ExchangeSession, LongLogIsTrimmedAfterTheSession) {
     EXPECT_LE(trimmed.size(), 512000u);
     EXPECT_GT(trimmed.size(), 500000u);
     EXPECT_EQ(trimmed.substr(0, 11), "01.01.2020 ");
-}
-
-TEST(ExchangeSession, UpdateInTheFirstAttemptStartsTheRunner) {
-    TSessionFixture f("s11");
-    f.ServerText("info/params.inf", {"VERSION=99"});
-    f.ServerBytes("in/update.exe", "new program");
-    f.ServerBytes("prices/price.zip", "not even an archive");
-    const fs::path started = f.Folder() / "runner-started";
-    const std::string runner = "#!/bin/sh\necho \"$@\" > '" + started.string() + "'\n";
-    WriteFile(f.Folder() / "_RunUpdate", runner);
-    fs::permissions(f.Folder() / "_RunUpdate", fs::perms::owner_all);
-    WriteFile(f.Folder() / "RunUpdate", "old runner");
-    TClosingWindow main;
-    f.DM().SetMainWindow(&main);
-    f.SetParams({"CONN_COUNT=3"});
-    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice | ExchangeAction::GetInfo);
-    f.DM().SetMainWindow(nullptr);
-    EXPECT_EQ(outcome.result, TModalResult::Ok);
-    EXPECT_TRUE(outcome.updateStarted);
-    EXPECT_EQ(outcome.attempts, 1);
-    EXPECT_EQ(main.closed, 1);
-    EXPECT_EQ(ReadFile(f.Folder() / "update.exe"), "new program");
-    EXPECT_FALSE(fs::exists(f.Folder() / "_RunUpdate"));
-    EXPECT_EQ(outcome.resultLines, std::vector<std::string>{"Получено обновление программы"});
-    EXPECT_FALSE(f.window.resultShown);
-    // Nothing after the update check was asked for, nothing unpacked.
-    for (const std::string& line : f.ServerRequests()) EXPECT_FALSE(Contains(line, "prices/"));
-    EXPECT_FALSE(fs::exists(f.Folder() / "in" / "price.zip"));
-    for (int i = 0; i < 100 && !fs::exists(started); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ReadFile(started), std::to_string(getpid()) + "\n");
-}
-
-TEST(ExchangeSession, VersionTextsCompareAsCharacters) {
-    struct TCase {
-        const char* program;
-        const char* supplier;
-        bool update;
-    };
-    for (const TCase& c : {TCase{"357", "36", true}, TCase{"357", "357", false},
-                           TCase{"357", "356", false}, TCase{"357", "", false}}) {
-        SCOPED_TRACE(std::string(c.program) + " / " + c.supplier);
-        TSessionFixture f("s12");
-        f.programVersion = c.program;
-        f.ServerText("info/params.inf", {std::string("VERSION=") + c.supplier});
-        f.ServerBytes("in/update.exe", "new program");
-        WriteFile(f.Folder() / "RunUpdate", "#!/bin/sh\n");
-        fs::permissions(f.Folder() / "RunUpdate", fs::perms::owner_all);
-        const TExchangeOutcome outcome = f.Run(ExchangeAction::SendFiles);
-        EXPECT_EQ(outcome.updateStarted, c.update);
-        EXPECT_EQ(fs::exists(f.Folder() / "update.exe"), c.update);
-    }
 }
 
 TEST(ExchangeSession, UnconfirmedOrderSendingStartsNothing) {
