@@ -7,7 +7,7 @@ if(TARGET exchange)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/exchange/servers.sh start ${MIRVAK_SERVERS_DIR})
   add_test(NAME supplier_servers_stop
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/exchange/servers.sh stop ${MIRVAK_SERVERS_DIR})
-  set_tests_properties(supplier_servers_start PROPERTIES FIXTURES_SETUP supplier_servers TIMEOUT 60)
+  set_tests_properties(supplier_servers_start PROPERTIES FIXTURES_SETUP supplier_servers TIMEOUT 180)
   set_tests_properties(supplier_servers_stop PROPERTIES FIXTURES_CLEANUP supplier_servers TIMEOUT 60)
 endif()
 
