@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QTimer>
 
 #include "store/DModule.h"
 #include "tests/ui/ScreenshotSupport.h"
