@@ -1,7 +1,10 @@
 // The main menu, the toolbar and the popup menus of its drop-down buttons.
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -106,6 +109,9 @@ void TMainForm::CreateToolBar() {
         auto* tool = new QToolButton(toolBar_);
         tool->setObjectName(QStringLiteral("btn") + QString::fromLatin1(actionName + 3));
         tool->setAutoRaise(true);
+        // Mouse only: the keyboard stays in the grid, and Space or Enter
+        // meant for it never runs a toolbar command.
+        tool->setFocusPolicy(Qt::NoFocus);
         tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tool->setIconSize(QSize(32, 32));
         tool->setMinimumSize(65, 52);
@@ -124,6 +130,11 @@ void TMainForm::CreateToolBar() {
         } else {
             tool->setDefaultAction(action);
         }
+        // Wide enough for the whole caption: a button's text is never cut
+        // in the middle of a word ("Отп…ить"); a narrow window moves whole
+        // buttons into the toolbar's overflow menu instead.
+        const int arrow = menu ? tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, tool) : 0;
+        tool->setMinimumWidth(std::max(65, tool->fontMetrics().horizontalAdvance(tool->text()) + 16 + arrow));
         toolBar_->addWidget(tool);
     };
     button("actReceive");
