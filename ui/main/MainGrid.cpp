@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "common/IniFile.h"
+#include "common/PlainFileName.h"
 #include "store/DModule.h"
 #include "ui/grid/DesignColumns.h"
 #include "ui/grid/PlacementStorage.h"
@@ -191,6 +192,8 @@ void TMainForm::ShowPhoto() {
     const auto first = image.find_first_not_of(' ');
     if (first == std::string::npos) return;
     const std::string name = image.substr(first, image.find_last_not_of(' ') - first + 1);
+    // A picture name comes from the supplier: only a file of "images" is shown.
+    if (!IsPlainFileName(name)) return;
     ShowPhotoViewer(this, dm_.DataFile("images", name),
                     QString::fromStdString(dm_.hdsOrder.FieldByName("NAME").AsString()).trimmed());
 }
