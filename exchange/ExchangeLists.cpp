@@ -23,7 +23,8 @@ void TRequestedFiles::Add(const std::string& name) {
 
 bool TExchangeLists::HasImageEntries() const {
     for (const TUnpackEntry& entry : unpackList)
-        if (entry.kind == TUnpackKind::Images) return true;
+        if (entry.kind == TUnpackKind::Images || entry.kind == TUnpackKind::RequestedFile)
+            return true;
     return false;
 }
 

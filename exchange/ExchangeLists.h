@@ -26,8 +26,8 @@ struct TExchangeLists {
     std::vector<TUnpackEntry> unpackList;
     TRequestedFiles requestedFiles;
 
-    // True when an entry of the unpack list goes into the images folder
-    // (the result dialog then offers to open the in folder).
+    // True when a picture or a requested file came (the result dialog then
+    // offers to open the in folder).
     bool HasImageEntries() const;
 };
 

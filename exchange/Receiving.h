@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "common/PlainFileName.h"
 #include "exchange/ExchangeLists.h"
 
 class TDM;
@@ -68,17 +69,33 @@ void ReceivePictures(TReceiveContext& context);
 // server has neither, the descriptions table (info.dbf, .fpt, .cdx) goes.
 bool ReceiveDescriptions(TReceiveContext& context);
 
-// The requested files from "in".
+// The requested files from "in"; they stay there as they came.
 void ReceiveRequestedFiles(TReceiveContext& context);
 
-// Unpacks the ZIP and RAR archives of the unpack list (other files stay in
-// "in") with FILTERS and TYPES closed, then rebuilds the supplier tables' tags
-// (FILTERS "id", TYPES "type", INFO "id") when a price list or descriptions
-// were received, and reloads the filter list. The cancel check is the
+// Unpacks the ZIP and RAR archives of the unpack list and those an earlier
+// session received whole but never unpacked (other files stay in "in") with
+// FILTERS and TYPES closed, then rebuilds the supplier tables' tags (FILTERS
+// "id", TYPES "type", INFO "id") when a price list or descriptions came, and
+// reloads the filter list. Each archive goes into place only when every entry
+// may go where it lands (ArchiveDestinations.h) and every supplier table in it
+// passes its check (store/SupplierTableCheck.h); a refused archive leaves the
+// old files, gets a result line naming the entry or the table and field, and
+// its copy is deleted so that a corrected one is fetched next time. A damaged
+// archive fails the attempt (its copy deleted too). The cancel check is the
 // session's; progress goes to `progress`.
 void UnpackReceivedFiles(TReceiveContext& context, TProgressPort& progress,
                          const std::function<bool()>& cancelled);
 
-// A name the server gave that can be a file of the "in" folder: not empty,
-// no folder separator, not "." or "..". Other names are skipped.
-bool IsPlainFileName(const std::string& name);
+// Fetches `name` of the server folder `dir` into "in" and says whether it is
+// to be unpacked: an archive is fetched under a received note
+// (ReceivedNotes.h), so one that came whole in an earlier session but was
+// never unpacked is unpacked now although nothing travelled. `transferred`
+// tells whether the file travelled in this call. Other files: true when
+// transferred.
+bool FetchReceivedFile(TReceiveContext& context, const std::string& dir,
+                       const std::string& statusText, const std::string& name, TUnpackKind kind,
+                       bool& transferred);
+
+// A name the server gave that can be a file of the "in" folder: the rule for
+// outside names (common/PlainFileName.h), and not the received notes' folder.
+bool IsReceivableName(const std::string& name);

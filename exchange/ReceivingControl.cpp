@@ -50,9 +50,10 @@ void ReceiveClientFiles(TReceiveContext& context) {
             continue;
         }
         if (authorize) {
-            const std::optional<std::string> password = ControlValue(*lines, "Password");
-            if (!password ||
-                Trailing(*password) != Trailing(clients.FieldByName("PASSWORD").AsString()))
+            // A file without a "Password" line gives a blank one: it lets in
+            // only a client whose PASSWORD is blank too.
+            const std::string password = ControlValue(*lines, "Password").value_or("");
+            if (Trailing(password) != Trailing(clients.FieldByName("PASSWORD").AsString()))
                 refuse();
         }
         AssignFieldValues(clients, *lines);

@@ -39,21 +39,29 @@ bool ReceivePriceLists(TReceiveContext& context) {
             session.AddResultLine("Не задано наименование прайс-листа");
             break;
         }
-        if (!IsPlainFileName(name)) continue;
+        if (!IsReceivableName(name)) {
+            session.AddResultLine("Прайс-лист " + EscapedName(name) +
+                                  " не получен: недопустимое имя");
+            continue;
+        }
         const std::string archive = PriceArchiveName(*context.protocol, name);
-        const fs::path local = dm.DataFile("in", archive);
-        if (context.protocol->GetFileIfNewer("prices", "Загрузка прайс-листа " + name, local,
-                                             archive)) {
+        if (!IsReceivableName(archive)) continue;
+        bool transferred = false;
+        if (FetchReceivedFile(context, "prices", "Загрузка прайс-листа " + name, archive,
+                              TUnpackKind::PriceList, transferred)) {
+            // Transferred now, or received whole before and never unpacked.
             session.AddResultLine("Получен прайс-лист " + name);
             received = true;
         } else {
-            session.AddResultLine("Новый прайс-лист " + name +
+            // The user knows the list by its description.
+            const std::string description(TrimBlanks(item.description));
+            session.AddResultLine("Новый прайс-лист " + (description.empty() ? name : description) +
                                   " не найден. Работайте с имеющимся");
             if (fs::exists(dm.DataFile(fs::path(archive).replace_extension(".dbf").string())))
                 continue;
             // The table is missing: the copy kept from an earlier exchange is
             // unpacked again, when there is one.
-            if (!fs::is_regular_file(ResolveFileName(local))) continue;
+            if (!fs::is_regular_file(ResolveFileName(dm.DataFile("in", archive)))) continue;
         }
         context.lists.unpackList.push_back({archive, TUnpackKind::PriceList});
     }

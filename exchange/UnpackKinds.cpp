@@ -10,6 +10,8 @@ std::string UnpackStatusText(TUnpackKind kind) {
             return "Распаковка описаний";
         case TUnpackKind::Images:
             return "Распаковка изображений";
+        case TUnpackKind::RequestedFile:
+            return {};
     }
     return {};
 }
@@ -17,5 +19,6 @@ std::string UnpackStatusText(TUnpackKind kind) {
 std::filesystem::path UnpackTargetFolder(TUnpackKind kind,
                                          const std::filesystem::path& dataFolder) {
     if (kind == TUnpackKind::Images) return ResolveFileName(dataFolder / "images");
+    if (kind == TUnpackKind::RequestedFile) return ResolveFileName(dataFolder / "in");
     return dataFolder;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What the exchange does with each received file it notes for unpacking: the
 // kind says which status line shows while it unpacks and which folder it
-// unpacks into.
+// unpacks into. A requested file is noted too, but stays in the in folder
+// as it came: nothing the supplier asks the customer to take is unpacked
+// anywhere.
 
 #include <filesystem>
 #include <string>
@@ -9,7 +11,8 @@
 enum class TUnpackKind {
     PriceList = 1,     // into the data folder
     Descriptions = 3,  // into the data folder
-    Images = 4,        // pictures and requested files: into the images subfolder
+    Images = 4,        // pictures: into the images subfolder
+    RequestedFile = 5, // stays in the in subfolder, never unpacked
 };
 
 // One entry of the exchange's unpack list: a file name of the in subfolder.
@@ -22,5 +25,5 @@ struct TUnpackEntry {
 std::string UnpackStatusText(TUnpackKind kind);
 
 // The data folder, or its "images" subfolder (an existing one in any letter
-// case).
+// case); the "in" subfolder for a requested file.
 std::filesystem::path UnpackTargetFolder(TUnpackKind kind, const std::filesystem::path& dataFolder);

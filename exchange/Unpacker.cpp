@@ -443,7 +443,8 @@ std::optional<TArchiveKind> ArchiveKindOf(const fs::path& name) {
 TUnpacker::TUnpacker(TProgressPort& progress, TCancelCheck cancelled, TUnpackLimits limits)
     : progress_(progress), cancelled_(std::move(cancelled)), limits_(limits) {}
 
-void TUnpacker::Unpack(const fs::path& archivePath, TArchiveKind kind, const fs::path& target) {
+void TUnpacker::Unpack(const fs::path& archivePath, TArchiveKind kind, const fs::path& target,
+                       const TStagedCheck& check) {
     std::error_code ec;
     const auto archiveSize = fs::file_size(archivePath, ec);
     if (ec) RaiseOSError(ec, archivePath.string());
@@ -463,6 +464,7 @@ void TUnpacker::Unpack(const fs::path& archivePath, TArchiveKind kind, const fs:
             if (UpperCaseText(item.path.substr(0, item.path.find('/'))) == UpperCaseText(workName))
                 throw TArchiveFault{TFault::Refused, "Недопустимое имя в архиве: " + item.path};
         }
+        if (check) check(work.Path(), extraction.Items());
         if (cancelled_ && cancelled_()) Abort();
         MoveTreeInto(work.Path(), extraction.Items(), target);
     } catch (const TArchiveFault& fault) {

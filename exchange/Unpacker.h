@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "common/ProgressPort.h"
+#include "exchange/TreeMove.h"
 
 enum class TArchiveKind { Zip, Rar };
 
@@ -69,10 +70,16 @@ public:
     // after every piece of data (at most 256 KiB) and every entry.
     TUnpacker(TProgressPort& progress, TCancelCheck cancelled, TUnpackLimits limits = {});
 
+    // Looks at the whole archive unpacked into its hidden folder (stagingRoot,
+    // the items relative to it) before anything goes into place; an exception
+    // from it refuses the archive and leaves the target as it was.
+    using TStagedCheck = std::function<void(const std::filesystem::path& stagingRoot,
+                                            const std::vector<TTreeItem>& items)>;
+
     // Unpacks every entry of `archive`, read as `kind`, into targetFolder
     // (created when missing).
     void Unpack(const std::filesystem::path& archive, TArchiveKind kind,
-                const std::filesystem::path& targetFolder);
+                const std::filesystem::path& targetFolder, const TStagedCheck& check = {});
 
     // The hidden folders left by an unpacking that was killed are named so;
     // Unpack removes any it finds in its target first.

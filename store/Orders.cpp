@@ -14,6 +14,7 @@
 #include "engine/text/FileNameCase.h"
 #include "engine/text/TextCase.h"
 #include "store/DModule.h"
+#include "store/SupplierTableCheck.h"
 #include "store/PriceNames.h"
 #include "store/OrderFiles.h"
 
@@ -166,6 +167,10 @@ void TDM::NewOrder(bool ask) {
     const fs::path price = PriceFile();
     std::error_code ec;
     if (!fs::is_regular_file(price, ec)) throw Exception("Прайс-лист не найден. Получите новый");
+    // A damaged or incomplete price list is named with its fault before the
+    // open order is closed for it; the next exchange can bring a sound one.
+    if (const auto fault = SupplierTableFault(price, SupplierFields::Price(), GetPriceKey()))
+        throw Exception(*fault + ". Получите новый прайс-лист");
     if (!CloseCurrentOrder(true)) return;
     CheckOrders();
     const int client = hdsClients.FieldByName("ID").AsInteger();

@@ -1,5 +1,7 @@
 // The datasets' settings and opening a table with repair.
 #include <cerrno>
+#include <optional>
+#include <tuple>
 
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
@@ -11,6 +13,7 @@
 #include "engine/text/TextCase.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
+#include "store/SupplierTableCheck.h"
 #include "store/TagDescription.h"
 
 namespace fs = std::filesystem;
@@ -83,16 +86,42 @@ void TDM::SetupDataSets() {
 }
 
 void TDM::OpenTables() {
-    const std::pair<TDbfDataSet*, const TLocalTable*> tables[] = {
-        {&hdsParams, &LocalTables::Params()},   {&hdsClients, &LocalTables::Clients()},
-        {&hdsArchivH, &LocalTables::ArchivH()}, {&hdsArchiv, &LocalTables::Archiv()},
-        {&hdsFilters, &LocalTables::Filters()}, {&hdsTypes, &LocalTables::Types()},
+    const std::pair<TDbfDataSet*, const TLocalTable*> own[] = {
+        {&hdsParams, &LocalTables::Params()},
+        {&hdsClients, &LocalTables::Clients()},
+        {&hdsArchivH, &LocalTables::ArchivH()},
+        {&hdsArchiv, &LocalTables::Archiv()},
     };
-    for (const auto& [dataSet, local] : tables) {
+    // The customer's own tables: without them there is nothing to work with.
+    for (const auto& [dataSet, local] : own)
+        OpenTableChecked(*dataSet, local->tagDescriptions, local->restoreFiles);
+
+    // The supplier's: a damaged one never stops the start, so that the next
+    // exchange can bring a sound copy. The program works without it meanwhile.
+    const std::tuple<TDbfDataSet*, const TLocalTable*, const std::vector<TRequiredField>*>
+        supplier[] = {
+            {&hdsFilters, &LocalTables::Filters(), &SupplierFields::Filters()},
+            {&hdsTypes, &LocalTables::Types(), &SupplierFields::Types()},
+        };
+    std::string missing;
+    for (const auto& [dataSet, local, fields] : supplier) {
         // TYPES is optional: the supplier need not send it.
         if (dataSet == &hdsTypes && !fs::exists(DataFile(local->table))) continue;
-        OpenTableChecked(*dataSet, local->tagDescriptions, local->restoreFiles);
+        std::optional<std::string> fault;
+        try {
+            OpenTableChecked(*dataSet, local->tagDescriptions, local->restoreFiles);
+            fault = SupplierTableFault(DataFile(local->table), *fields, dataSet->EncryptionKey());
+        } catch (const std::exception& e) {
+            fault = "Таблица " + local->table + " не открывается: " + e.what();
+        }
+        if (!fault) continue;
+        dataSet->Close();
+        missing += *fault + "\n";
     }
+    if (!missing.empty())
+        ShowMessageBox(missing + "Программа работает без этих данных поставщика; "
+                                 "они будут получены при следующем сеансе связи",
+                       MsgBox::IconWarning | MsgBox::Ok);
 }
 
 void TDM::OpenTableChecked(TDbfDataSet& dataSet, const std::vector<std::string>& tagDescriptions,

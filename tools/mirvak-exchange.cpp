@@ -18,6 +18,7 @@
 
 #include "common/Exceptions.h"
 #include "common/MessageBox.h"
+#include "common/PlainFileName.h"
 #include "common/UserInterfacePort.h"
 #include "exchange/Exchange.h"
 #include "exchange/HeadlessExchangeWindow.h"
@@ -46,6 +47,15 @@ extern "C" void OnInterrupt(int) {
     interrupted = true;
 }
 
+// A line as it may reach the terminal: line breaks become blanks, and the
+// control characters a server-given name may hold (terminal escapes) are
+// written out as \xNN instead of acting on the terminal.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return EscapedName(text);
+}
+
 int Usage(const std::string& problem) {
     if (!problem.empty()) std::cerr << "mirvak-exchange: " << problem << '\n';
     std::cerr << kUsage;
@@ -64,14 +74,14 @@ public:
         };
         if (buttons.size() <= 1) {
             if ((flags & 0xF0) == MsgBox::IconError) failed = true;
-            std::cerr << "mirvak-exchange: " << text << '\n';
+            std::cerr << "mirvak-exchange: " << Printable(text) << '\n';
             return MsgBox::IdOk;
         }
         if (yes_) {
-            std::cerr << "mirvak-exchange: " << text << " -- answered Yes (--yes)\n";
+            std::cerr << "mirvak-exchange: " << Printable(text) << " -- answered Yes (--yes)\n";
             return has(MsgBox::IdYes) ? MsgBox::IdYes : MsgBox::IdOk;
         }
-        std::cerr << "mirvak-exchange: " << text
+        std::cerr << "mirvak-exchange: " << Printable(text)
                   << " -- answered Cancel (run with --yes to answer Yes)\n";
         if (has(MsgBox::IdCancel)) return MsgBox::IdCancel;
         return has(MsgBox::IdNo) ? MsgBox::IdNo : buttons.back();
@@ -84,7 +94,7 @@ public:
         public:
             void SetProgress(int) override {}
             void ShowStatus(const std::string& text) override {
-                std::cerr << "mirvak-exchange: " << text << '\n';
+                std::cerr << "mirvak-exchange: " << Printable(text) << '\n';
             }
         };
         return std::make_unique<TStatus>();
@@ -122,7 +132,7 @@ public:
     }
     void ShowResult(const std::vector<std::string>& lines, bool) override {
         EndProgressLine();
-        for (const std::string& line : lines) std::cout << line << '\n';
+        for (const std::string& line : lines) std::cout << Printable(line) << '\n';
         std::cout.flush();
     }
 
@@ -133,10 +143,7 @@ private:
     }
     void Line(const std::string& text) {
         EndProgressLine();
-        std::string shown = text;
-        for (char& c : shown)
-            if (c == '\r' || c == '\n') c = ' ';
-        std::cerr << shown << '\n';
+        std::cerr << Printable(text) << '\n';
     }
 
     bool terminal_;

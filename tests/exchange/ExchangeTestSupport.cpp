@@ -193,4 +193,25 @@ std::string FaultContent(int64_t start, int64_t end) {
     return bytes;
 }
 
+std::string LargePriceTable(int rows) {
+    const std::string small =
+        ReadFile(std::filesystem::path(MIRVAK_TEST_DATA) / "dbf" / "price_small.dbf");
+    const auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(small[at])) |
+               static_cast<size_t>(static_cast<uint8_t>(small[at + 1])) << 8;
+    };
+    const size_t headerLength = u16(8), recordLength = u16(10);
+    const size_t count = (small.size() - headerLength) / recordLength;
+    const std::string records = small.substr(headerLength, count * recordLength);
+    std::string table = small.substr(0, headerLength);
+    size_t total = 0;
+    while (total < static_cast<size_t>(rows)) {
+        table += records;
+        total += count;
+    }
+    for (int i = 0; i < 4; ++i) table[4 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
+    table += '\x1A';
+    return table;
+}
+
 }  // namespace exchange_test

@@ -40,6 +40,10 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // The request log lines of a reference server.
 std::vector<std::string> ServerLog(TServerKind kind);
 
+// A sound price table of at least `rows` records: the small price table of the
+// test data with its records repeated (the header's count made to match).
+std::string LargePriceTable(int rows);
+
 // The fault-injecting server (fault_server.py) for the lifetime of the object.
 class TFaultServer {
 public:

@@ -44,7 +44,7 @@ TEST(ExchangeReceiving, PriceListKeptWhenUnchangedAndUnpackedAgainWhenItsTableIs
     WriteFile(table, "the local table");
     outcome = f.Run(ExchangeAction::GetPrice);
     EXPECT_EQ(outcome.resultLines,
-              std::vector<std::string>{"Новый прайс-лист price не найден. Работайте с имеющимся"});
+              std::vector<std::string>{"Новый прайс-лист Прайс-лист не найден. Работайте с имеющимся"});
     EXPECT_EQ(ReadFile(table), "the local table");
 
     // Unchanged, table missing: the kept archive is unpacked again.
@@ -64,7 +64,7 @@ TEST(ExchangeReceiving, PriceListMissingEverywhereIsNoFailure) {
     const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
     EXPECT_EQ(outcome.result, TModalResult::Ok);
     EXPECT_EQ(outcome.resultLines,
-              (std::vector<std::string>{"Новый прайс-лист price не найден. Работайте с имеющимся",
+              (std::vector<std::string>{"Новый прайс-лист Прайс-лист не найден. Работайте с имеющимся",
                                         "Не задано наименование прайс-листа"}));
     EXPECT_FALSE(f.flags.priceListReceived);
 }

@@ -253,8 +253,8 @@ TEST(ExchangeSession, NoOrderToSendEndsBeforeConnecting) {
 
 TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {
     TSessionFixture f("s19");
-    // A large, compressible entry: unpacking takes many pieces.
-    std::string table(8 << 20, 'x');
+    // A large, compressible price table: unpacking takes many pieces.
+    const std::string table = LargePriceTable(32000);
     WriteFile(f.Folder() / "price.dbf", "the local table");
     WriteZip(f.ServerHome() / "prices" / "price.zip", {{"price.dbf", table}});
     f.SetParams({"CONN_COUNT=3"});

@@ -40,6 +40,10 @@ public:
                              TServerKind server = TServerKind::Plain);
 
     TDM& DM() { return store_.DM(); }
+    // Ends the data module (before a fork whose child runs the session) and
+    // makes a new one on the folder as it is now.
+    void CloseDataModule() { store_.Destroy(); }
+    void ReopenDataModule() { store_.Create(); }
     TScriptedPort& Port() { return store_.Port(); }
     const std::filesystem::path& Folder() const { return store_.Folder(); }
     const std::filesystem::path& ServerHome() const { return serverHome_; }

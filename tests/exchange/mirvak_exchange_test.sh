@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # mirvak-exchange end to end against a demo supplier of its own: usage
-# errors, a missing folder, a receive that succeeds, a wrong password, a send
+# errors, a missing folder, a receive that succeeds, a server name with a
+# terminal escape printed escaped, a wrong password, a send
 # with nothing to send, and the refusal while another program holds PARAMS.
 # Usage: mirvak_exchange_test.sh MIRVAK_EXCHANGE MIRVAK_INIT WORK_DIR
 set -uo pipefail
@@ -52,6 +53,20 @@ expect_exit 0 "$exchange" --data-dir "$work/data" --receive
 expect_text out "Получен прайс-лист price"
 expect_text err "Обмен данными (попытка 1)"
 expect_text err "Распаковка прайс-листа"
+
+# A picture whose server name holds a terminal escape: printed with the
+# escape written out, never raw, and never a file in "in".
+printf 'png' >"$work/server/users/demo/images/"$'evil\e[2Jname.png'
+settings demo "GET_INFO=True" "DEF_INFO=True"
+expect_exit 0 "$exchange" --data-dir "$work/data" --info
+expect_text out 'evil\\x1B\[2Jname.png'
+if grep -q $'\e' "$work/out" "$work/err"; then
+  echo "FAIL: a raw escape reached the terminal"; failures=$((failures + 1))
+fi
+if ls "$work/data/in" | grep -q evil; then
+  echo "FAIL: a name with an escape became a file"; failures=$((failures + 1))
+fi
+rm -f "$work/server/users/demo/images/"$'evil\e[2Jname.png'
 
 settings wrong
 expect_exit 1 "$exchange" --data-dir "$work/data" --receive

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/FileHelpers.h"
 #include "engine/base/Exception.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/text/FileNameCase.h"
+#include "store/InstallTable.h"
 #include "store/TagDescription.h"
 #include "tests/store/StoreTestSupport.h"
 
@@ -219,22 +221,52 @@ TEST(OpenTableChecked, MissingParamsWithoutCopyShowsTheNoticeAndThenTheOpenError
     EXPECT_FALSE(fs::exists(f / "PARAMS.DBF"));
 }
 
-TEST(OpenTableChecked, SupplierTablesHaveNoCopyToFallBackOn) {
-    {
+// A damaged supplier table never stops the start: the program starts without
+// it and says which one and why, so that the next exchange can bring a sound
+// copy; once it is there, the next start opens it.
+TEST(OpenTableChecked, DamagedSupplierTablesDoNotStopTheStart) {
+    struct TCase {
+        const char* name;
+        const char* table;
+        std::function<void(const fs::path&)> damage;
+        const char* says;
+    };
+    const TCase cases[] = {
+        {"missing", "FILTERS.DBF", [](const fs::path& p) { fs::remove(p); }, "FILTERS.DBF"},
+        {"garbage", "FILTERS.DBF", [](const fs::path& p) { Damage(p, TDamage::Garbage, false); },
+         "FILTERS.DBF"},
+        {"garbage", "TYPES.DBF", [](const fs::path& p) { Damage(p, TDamage::Garbage, false); },
+         "TYPES.DBF"},
+        {"missing field", "FILTERS.DBF",
+         [](const fs::path& p) { CreateInstallTable(p, {"ID;N;4;0", "NAME;C;50;0"}, ""); },
+         "нет поля EXPRESSION"},
+        {"other kind", "TYPES.DBF",
+         [](const fs::path& p) {
+             CreateInstallTable(p, {"TYPE;N;4;0", "FONT_COLOR;C;9;0", "BACK_COLOR;N;9;0"}, "");
+         },
+         "поле FONT_COLOR должно быть числовым"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.name);
         TStoreFixture f;
-        fs::remove(f / "FILTERS.DBF");
+        const std::string sound = ReadFileBytes(f / c.table);
+        c.damage(f / c.table);
         TDM& dm = f.Create();
-        EXPECT_TRUE(dm.StartFailed());
-        ASSERT_EQ(f.Port().Boxes().size(), 1u);  // no notice: nothing to restore
-        EXPECT_NE(f.Port().Boxes()[0].text.find("FILTERS"), std::string::npos);
-    }
-    for (const char* table : {"FILTERS.DBF", "TYPES.DBF"}) {
-        SCOPED_TRACE(std::string(table) + " garbage");
-        TStoreFixture f;
-        Damage(f / table, TDamage::Garbage, false);
-        TDM& dm = f.Create();
-        EXPECT_TRUE(dm.StartFailed());
-        EXPECT_EQ(f.Port().Boxes().size(), 1u);
+        EXPECT_FALSE(dm.StartFailed());
+        EXPECT_TRUE(dm.hdsParams.Active() && dm.hdsClients.Active());
+        EXPECT_FALSE((std::string(c.table) == "FILTERS.DBF" ? dm.hdsFilters : dm.hdsTypes).Active());
+        ASSERT_EQ(f.Port().Boxes().size(), 1u);
+        EXPECT_NE(f.Port().Boxes()[0].text.find(c.says), std::string::npos)
+            << f.Port().Boxes()[0].text;
+        f.Destroy();
+
+        // The next exchange brings a sound copy: the next start opens it.
+        WriteFileBytes(f / c.table, sound);
+        const size_t boxes = f.Port().Boxes().size();
+        TDM& next = f.Create();
+        EXPECT_FALSE(next.StartFailed());
+        EXPECT_TRUE((std::string(c.table) == "FILTERS.DBF" ? next.hdsFilters : next.hdsTypes).Active());
+        EXPECT_EQ(f.Port().Boxes().size(), boxes);
     }
     {
         TStoreFixture f;
