@@ -2,7 +2,7 @@
 // with a demo supplier as if a first exchange had already run.
 //
 //   mirvak-init [--force] DIR
-//   mirvak-init --demo [--rows N] [--server URL] [--force] DIR
+//   mirvak-init --demo [--rows N] [--server URL [--login USER:PASS]] [--force] DIR
 //
 // Exit codes: 0 made, 1 failed (the message on stderr), 2 usage error.
 
@@ -17,13 +17,14 @@
 namespace {
 
 const char* const kUsage =
-    "usage: mirvak-init [--demo [--rows N] [--server URL]] [--force] DIR\n"
+    "usage: mirvak-init [--demo [--rows N] [--server URL [--login USER:PASS]]] [--force] DIR\n"
     "  Makes the data folder DIR: its subfolders, PARAMS and CLIENTS (enciphered),\n"
     "  ARCHIV_H, ARCHIV, FILTERS and TYPES with their index tags.\n"
     "  --demo        adds a demo supplier: a price list of N rows (default 20000)\n"
     "                with pictures and descriptions, filters, types and two more\n"
     "                clients, as if a first exchange had already run\n"
     "  --server URL  the exchange server PARAMS points at (http:// or https://)\n"
+    "  --login USER:PASS  the user name and password on that server\n"
     "  --force       replaces the tables of a folder that already holds some\n";
 
 int Usage(const std::string& problem) {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     std::string dir;
     bool rowsGiven = false;
     bool serverGiven = false;
+    bool loginGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> std::string {
@@ -61,6 +63,14 @@ int main(int argc, char** argv) {
             } else if (arg == "--server") {
                 options.server = value("--server");
                 serverGiven = true;
+            } else if (arg == "--login") {
+                const std::string login = value("--login");
+                const size_t colon = login.find(':');
+                if (colon == 0 || colon == std::string::npos)
+                    return Usage("--login needs USER:PASS, not \"" + login + "\"");
+                options.user = login.substr(0, colon);
+                options.password = login.substr(colon + 1);
+                loginGiven = true;
             } else if (arg.rfind("--", 0) == 0) {
                 return Usage("unknown option " + arg);
             } else if (dir.empty()) {
@@ -75,6 +85,7 @@ int main(int argc, char** argv) {
     if (dir.empty()) return Usage("no folder given");
     if ((rowsGiven || serverGiven) && !options.demo)
         return Usage("--rows and --server need --demo");
+    if (loginGiven && !serverGiven) return Usage("--login needs --server");
 
     try {
         const auto start = std::chrono::steady_clock::now();
