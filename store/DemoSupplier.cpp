@@ -378,7 +378,7 @@ void WriteDemoMessage(const fs::path& file) {
     out << "<html><head><meta charset=\"utf-8\"><title>Сообщение поставщика</title></head>\n"
            "<body><h2>ООО «Демо-поставщик»</h2>\n"
            "<p>Уважаемые клиенты! Заказы, отправленные до 14:00, отгружаются в тот же день.</p>\n"
-           "<p>Новинки отмечены в прайс-листе словом «Новинка».</p>\n"
+           "<p>Товары можно отобрать по артикулу и по стране: фильтры «По артикулу» и «По стране».</p>\n"
            "</body></html>\n";
     out.close();
     if (!out) RaiseOSError(errno ? errno : EIO, file.string());
