@@ -33,7 +33,7 @@ struct TActionBox {
 
 struct TExchActionsState {
     TActionBox getPrice;  // cbGetPrice "Получить прайс-лист"
-    TActionBox getInfo;  // cbGetInfo "Получить аннотации и изображения"
+    TActionBox getInfo;  // cbGetInfo "Получить описания и изображения"
     TActionBox sendOrders;    // cbSendOrders "Отправить заказы"
     TActionBox fileExchange;  // cbFileExchange "Отправить файлы"
     bool okEnabled = false;   // "ОК"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/Exceptions.h"
+#include "common/RussianPlural.h"
 #include "common/MessageBox.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/text/TextCase.h"
@@ -235,7 +236,7 @@ void TExchangeRun::Attempt() {
         protocol_ = std::make_unique<TExchangeProtocol>(settings_.connection, *this,
                                                         [this] { return cancel_; });
     } catch (const Exception& e) {
-        throw Exception("шибка подключения к Web серверу " + settings_.connection.host +
+        throw Exception("Ошибка подключения к Web серверу " + settings_.connection.host +
                         " \rКод ошибки: " + e.Message());
     }
 
@@ -275,8 +276,8 @@ void TExchangeRun::RetryWait(const std::string& error) {
         const int64_t remaining = (deadline - now + 999) / 1000;
         if (remaining != shown) {
             shown = remaining;
-            window_.SetRetryText("Повторная попытка через " + std::to_string(remaining) +
-                                 " секунд");
+            window_.SetRetryText("Повторная попытка через " +
+                                 CountOf(remaining, "секунду", "секунды", "секунд"));
         }
         if (retry_) break;
         CheckCancel();

@@ -13,6 +13,11 @@
 std::string ReplaceFilterText(std::string_view expression, std::string_view text);
 
 // The built-in name filter: rows whose NAME contains the text ignoring case,
-// with a text delimiter the text does not hold (", then ', then [ ]); when
-// it holds all three, the double quotes are dropped from it.
+// "е" and "ё" counting as one letter; with a text delimiter the text does not
+// hold (", then ', then [ ]); when it holds all three, the double quotes are
+// dropped from it.
 std::string NameFilterExpression(std::string_view text);
+
+// The built-in code filter: rows whose ID starts with the text (blanks
+// around it ignored) ignoring case; empty (all rows) for an empty text.
+std::string CodeFilterExpression(std::string_view text);

@@ -35,12 +35,13 @@ void TDM::SetFilter(int n, const std::string& text) {
         const std::string stored = hdsFilters.FieldByName("EXPRESSION").AsString();
         supplierFilter = std::to_string(n) + ":" + stored;
         expression = ReplaceFilterText(stored, text);
-    } else if (n >= 0 && n <= 2) {
+    } else if (n >= 0 && n <= 3) {
         // A built-in filter: the window's list shows it as well, or after a
         // new order the list would still name the filter of the last one.
         if (mainWindow_) mainWindow_->SelectFilter(n);
         if (n == 1) expression = "ORDER>0";
         if (n == 2) expression = NameFilterExpression(text);
+        if (n == 3) expression = CodeFilterExpression(text);
     } else {
         // No such filter: the one in force stays.
         Recount(true, false);

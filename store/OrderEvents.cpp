@@ -10,6 +10,7 @@
 #include "engine/expr/ExpHandler.h"
 #include "engine/expr/ExpUserLink.h"
 #include "engine/data/FieldNumeric.h"
+#include "store/BoxRule.h"
 #include "store/DModule.h"
 #include "store/FormulaVariables.h"
 #include "store/UDFRound.h"
@@ -131,11 +132,8 @@ void TDM::hdsOrderBeforePost() {
 
 void TDM::hdsOrderBeforeScroll() {
     if (!orderField_ || hdsOrder.IsEmpty()) return;
-    const double quantity = orderField_->AsFloat();
-    const int64_t box = boxField_->AsLargeInt();
-    if (quantity > 0 && box > 0 && boxMultField_->AsBoolean() &&
-        std::fmod(quantity, static_cast<double>(box)) != 0) {
-        ShowErrorBox("Заказ должен быть кратен " + std::to_string(box));
+    if (const int64_t box = BrokenBox(*orderField_, *boxField_, *boxMultField_)) {
+        ShowBoxRuleMessage(box);
         Abort();
     }
 }

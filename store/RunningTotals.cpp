@@ -9,6 +9,7 @@
 #include "common/DataSetHelpers.h"
 #include "common/Hourglass.h"
 #include "common/MainWindowPort.h"
+#include "common/RussianPlural.h"
 #include "engine/base/Exception.h"
 #include "engine/data/TableHandler.h"
 #include "engine/expr/ExpHandler.h"
@@ -32,7 +33,7 @@ std::string Money(double value) {
 
 void TDM::ShowTotals() {
     if (totalsHeld_) return;
-    std::string count = std::to_string(recordCount_) + " позиций";
+    std::string count = CountOf(recordCount_, "позиция", "позиции", "позиций");
     std::string lines = "Позиций: " + std::to_string(orderedLines_);
     std::string sum = "Сумма: " + Money(orderSum_) + " р.";
     const bool first = !totalsShown_;

@@ -112,8 +112,8 @@ TEST(ExchangeSession, WaitShowsEachSecondOnce) {
     f.SetParams({"CONN_COUNT=2", "CONN_PAUSE=2", "HTTP_PORT=1"});
     const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
     EXPECT_EQ(outcome.attempts, 2);
-    EXPECT_EQ(f.window.retryTexts, (std::vector<std::string>{"Повторная попытка через 2 секунд",
-                                                             "Повторная попытка через 1 секунд"}));
+    EXPECT_EQ(f.window.retryTexts, (std::vector<std::string>{"Повторная попытка через 2 секунды",
+                                                             "Повторная попытка через 1 секунду"}));
 }
 
 TEST(ExchangeSession, CancelDuringTheWaitEndsWithoutBox) {

@@ -33,6 +33,9 @@ TEST(FilterText, TypedTextNeverEndsTheLiteral) {
     EXPECT_EQ(NameFilterExpression("5\" pipe"), "UPPER(NAME)=UPPER('*5\" pipe*')");
     EXPECT_EQ(NameFilterExpression("5\" it's"), "UPPER(NAME)=UPPER([*5\" it's*])");
     EXPECT_EQ(NameFilterExpression("\"'[]"), "UPPER(NAME)=UPPER(\"*'[]*\")");
+    EXPECT_EQ(NameFilterExpression("ёлка"), "STRTRAN(UPPER(NAME),\"Ё\",\"Е\")=UPPER(\"*елка*\")");
+    EXPECT_EQ(CodeFilterExpression(" 12\" "), "AT(UPPER('12\"'),UPPER(LTRIM(ID)))=1");
+    EXPECT_EQ(CodeFilterExpression("  "), "");
 }
 
 class Filters : public ::testing::Test {
@@ -78,7 +81,7 @@ TEST_F(Filters, BuiltInFilters) {
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(DM().RecordCountTotal(), 2);
     EXPECT_EQ(window_.Last("SelectFilter:"), "2");
-    EXPECT_EQ(window_.Last("RecordCount:"), "2 позиций");
+    EXPECT_EQ(window_.Last("RecordCount:"), "2 позиции");
     DM().SetFilter(2, "гАЙК");
     EXPECT_EQ(Rows(), 1);
 
@@ -97,13 +100,46 @@ TEST_F(Filters, BuiltInFilters) {
     EXPECT_EQ(DM().RecordCountTotal(), 60);
     EXPECT_DOUBLE_EQ(DM().OrderSumTotal(), sum);
 
-    // Filter 3 has no meaning without the supplier's filters: nothing
-    // changes but the record count is taken again.
-    DM().SetFilter(2, "abc");
-    DM().SetFilter(3, "12");
-    EXPECT_EQ(window_.Last("SelectFilter:"), "2");
-    EXPECT_EQ(DM().hdsOrder.Filter(), "UPPER(NAME)=UPPER(\"*abc*\")");
-    EXPECT_EQ(DM().RecordCountTotal(), 2);
+    // Without the supplier's filter 3 the built-in one keeps the rows whose
+    // code starts with the text, in any letter case; blanks around it do not
+    // count, and an empty text shows every row.
+    order.First();
+    order.Edit();
+    order.FieldByName("ID").SetAsString("ab-7");
+    order.Post();
+    const struct {
+        const char* text;
+        int rows;
+    } codes[] = {{"0000000001", 10}, {" 0000000006 ", 1}, {"AB", 1}, {"b", 0}, {"", 60}};
+    for (const auto& c : codes) {
+        DM().SetFilter(3, c.text);
+        EXPECT_EQ(window_.Last("SelectFilter:"), "3");
+        EXPECT_EQ(Rows(), c.rows) << c.text;
+        EXPECT_EQ(DM().RecordCountTotal(), c.rows) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(DM().OrderSumTotal(), sum);
+}
+
+// Russian writers put "е" for "ё": the name filter takes either for the other.
+TEST_F(Filters, NameFilterTakesYoAndYeAlike) {
+    RemoveSupplierFilters();
+    TDbfDataSet& order = DM().hdsOrder;
+    order.First();
+    order.Edit();
+    order.FieldByName("NAME").SetAsString("Чай зелёный");
+    order.Post();
+    order.Next();
+    order.Edit();
+    order.FieldByName("NAME").SetAsString("ЗЕЛЕНЫЙ горошек");
+    order.Post();
+    for (const char* text : {"зеленый", "зелёный", "ЗЕЛЁН", "Зелен"}) {
+        DM().SetFilter(2, text);
+        EXPECT_EQ(Rows(), 2) << text;
+    }
+    DM().SetFilter(2, "чай зел");
+    EXPECT_EQ(Rows(), 1);
+    DM().SetFilter(2, "ёж");
+    EXPECT_EQ(Rows(), 0);
 }
 
 TEST_F(Filters, TypedQuotesBracketsAndPercentAreText) {

@@ -272,7 +272,7 @@ QWidget* TConfigForm::MakeWebServerPage() {
     });
     btnCreateCert = new QPushButton("Создать сертификат", page);
     btnCreateCert->setObjectName("btnCreateCert");
-    btnBrowserProps = new QPushButton("Своиства обозревателя", page);
+    btnBrowserProps = new QPushButton("Свойства обозревателя", page);
     btnBrowserProps->setObjectName("btnBrowserProps");
     connect(btnCreateCert, &QPushButton::clicked, this,
             Guarded([this] { ShowSslCertForm(dm_, this); }));

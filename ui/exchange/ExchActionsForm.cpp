@@ -44,7 +44,7 @@ TExchActionsForm::TExchActionsForm(const TExchActionsDefaults& defaults, QWidget
                    Qt::WindowCloseButtonHint);
 
     cbGetPrice = MakeBox(this, "cbGetPrice", QStringLiteral("Получить прайс-лист"));
-    cbGetInfo = MakeBox(this, "cbGetInfo", QStringLiteral("Получить аннотации и изображения"));
+    cbGetInfo = MakeBox(this, "cbGetInfo", QStringLiteral("Получить описания и изображения"));
     cbSendOrders = MakeBox(this, "cbSendOrders", QStringLiteral("Отправить заказы"));
     cbFileExchange = MakeBox(this, "cbFileExchange", QStringLiteral("Отправить файлы"));
     btnOk = new QPushButton(QStringLiteral("ОК"), this);

@@ -82,7 +82,9 @@ int ExportToExcel(TDataSet& source, const std::vector<TExportColumn>& columns, c
     TTargetFile target(file);
     TCNumericScope numbers;
     TWorkbook book(target.TempPath());
-    lxw_worksheet* sheet = workbook_add_worksheet(book.Get(), nullptr);
+    // The sheet says what it holds: the ordered lines, or the whole list.
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(book.Get(), filter != nullptr ? "Заказ" : "Прайс-лист");
     lxw_format* title = workbook_add_format(book.Get());
     format_set_bold(title);
     format_set_text_wrap(title);

@@ -1,5 +1,6 @@
 #pragma once
-// Export of a grid's rows into an Excel workbook (".xlsx"): sheet 1 holds the
+// Export of a grid's rows into an Excel workbook (".xlsx"): its one sheet
+// ("Заказ" with a filter field, else "Прайс-лист") holds the
 // columns' titles in a frozen first row and the rows the dataset shows (its
 // order and filter; without the rows whose filter field is 0 when one is
 // named). Money and floating-point values are numbers with two decimals (a

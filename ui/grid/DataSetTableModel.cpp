@@ -1,6 +1,5 @@
 #include "ui/grid/DataSetTableModel.h"
 
-#include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "engine/data/DbfDataSet.h"
 #include "engine/data/Field.h"
 #include "ui/common/Guard.h"
+#include "ui/common/NumberText.h"
 
 namespace {
 
@@ -53,6 +53,19 @@ Qt::Alignment FieldAlignment(const TField& field) {
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
+
+}  // namespace
+
+// A field's display text as the screen shows it: sums and prices with the
+// decimal comma and grouped thousands; whole numbers (codes, quantities)
+// and everything else as the field gives it.
+QString ScreenText(const TField& field) {
+    const QString text = ToQString(field.DisplayText());
+    const TFieldType type = field.DataType();
+    return type == ftFloat || type == ftCurrency ? LocalNumber(text) : text;
+}
+
+namespace {
 
 // Sets a flag for the lifetime of the object (nesting keeps it set).
 class TNotifying {
@@ -318,20 +331,14 @@ bool TDataSetTableModel::Reading() const {
     return movedDataSet_ != nullptr;
 }
 
-bool TDataSetTableModel::UnderForeignModal() const {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) return false;
-    const auto* view = qobject_cast<const QWidget*>(QObject::parent());
-    return view == nullptr || view->window() != modal;
-}
-
 bool TDataSetTableModel::Blocked(const TDataSet& dataSet) const {
     // Controls disabled by a silent read of this model do not count.
     if (dataSet.State() != dsBrowse || (dataSet.ControlsDisabled() && !Reading())) return true;
-    // A modal box may stand inside a handler of the dataset (a scroll the
-    // data module refuses): the dataset is in the middle of an operation.
-    // The modal window that holds the grid itself (a dialog's grid) is none.
-    if (!Reading() && UnderForeignModal()) {
+    // A box shown from one of the dataset's own events (a scroll the data
+    // module refuses) stands in the middle of its operation: the rows wait
+    // until it closes. A dialog opened over the window finds the dataset
+    // between operations, and the rows behind it are read as always.
+    if (!Reading() && Busy && Busy()) {
         deferred_ = true;
         return true;
     }
@@ -421,7 +428,7 @@ std::vector<QString> TDataSetTableModel::ReadCurrentTexts() const {
     std::vector<QString> texts;
     texts.reserve(fields_.size());
     for (TField* field : fields_) {
-        texts.push_back(field != nullptr ? ToQString(field->DisplayText()) : QString());
+        texts.push_back(field != nullptr ? ScreenText(*field) : QString());
     }
     return texts;
 }

@@ -8,9 +8,11 @@
 // events of the dataset fire, nor its data source's OnDataChange (other data
 // sources of the dataset hear one change when the dataset is back), and the
 // data links of every grid model on the dataset ignore them. Calculated
-// fields are computed for each row read. Rows are never read while the dataset edits or inserts
-// or while its controls are disabled (only the current row is shown then), nor
-// while a modal window is up (a box shown from inside a dataset event).
+// fields are computed for each row read. Rows are never read while the
+// dataset edits or inserts or while its controls are disabled (only the
+// current row is shown then), nor while its owner says the dataset stands in
+// the middle of an operation (Busy: a box shown from inside a dataset event);
+// a dialog over the window does not stop them.
 //
 // No failure ever leaves the model: a failed read shows an empty cell, and the
 // first failure since the last change of the dataset is reported in the
@@ -28,6 +30,10 @@
 
 class TDataSource;
 class TField;
+
+// A field's display text as the grids show it: sums and prices with the
+// decimal comma and grouped thousands, anything else as the field gives it.
+QString ScreenText(const TField& field);
 
 class TDataSetTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -72,7 +78,11 @@ public:
     // back once at the end: a view paints inside one batch.
     void BeginRead();
     void EndRead();
-    // True (once) when rows were left unread because a modal window was up:
+    // Asked before a row other than the current one is read: true while the
+    // dataset stands in the middle of an operation (a box shown from one of
+    // its events), and the rows wait. None: never.
+    std::function<bool()> Busy;
+    // True (once) when rows were left unread because the dataset was busy:
     // the view paints again later.
     bool TakeDeferred();
 
@@ -128,8 +138,6 @@ private:
     bool SilentGoto(int row) const;
     void SilentRestore() const;
     bool Reading() const;
-    // A modal window is up other than the one holding the view (the model's parent).
-    bool UnderForeignModal() const;
     // The dataset edits, or someone else disabled its controls: no moves.
     bool Blocked(const TDataSet& dataSet) const;
 

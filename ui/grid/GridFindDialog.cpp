@@ -1,5 +1,7 @@
 #include "ui/grid/GridFindDialog.h"
 
+#include "ui/common/YoLetter.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -25,8 +27,10 @@ QPointer<TGridFindDialog>& SharedDialog() {
 
 }  // namespace
 
-bool FindTextMatches(const QString& text, const QString& what, bool matchCase, bool wholeWord) {
-    if (what.isEmpty()) return false;
+bool FindTextMatches(const QString& found, const QString& wanted, bool matchCase, bool wholeWord) {
+    if (wanted.isEmpty()) return false;
+    // "ё" and "е" are one letter to the reader (the length stays).
+    const QString text = WithYoAsYe(found), what = WithYoAsYe(wanted);
     const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     qsizetype from = 0;
     while (true) {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "engine/data/DataSet.h"
@@ -183,7 +184,20 @@ void TSearchDBGrid::SyncCurrentIndex() {
                                                    (rowSelect_ ? QItemSelectionModel::Rows
                                                                : QItemSelectionModel::NoUpdate));
         }
+        // Whole rows selected: the row comes into view upward or downward
+        // only; a sideways jump to the current column would move the
+        // columns the user was reading.
+        const int sideways = horizontalScrollBar()->value();
         scrollTo(target, QAbstractItemView::EnsureVisible);
+        if (rowSelect_) horizontalScrollBar()->setValue(sideways);
+        // The find panel lies over the grid's bottom: the found row stays
+        // clear of it.
+        if (FindPanelVisible()) {
+            const QRect shown(viewport()->mapTo(window(), visualRect(target).topLeft()),
+                              visualRect(target).size());
+            if (shown.intersects(findPanel_->geometry()))
+                scrollTo(target, QAbstractItemView::PositionAtCenter);
+        }
     }
     syncing_ = false;
 }

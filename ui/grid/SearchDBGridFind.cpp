@@ -15,6 +15,13 @@ void TSearchDBGrid::ShowFindDialog() {
     if (dataSet == nullptr || dataSet->IsEmpty() || SelectedField() == nullptr) return;
     TGridFindDialog& dialog = TGridFindDialog::Instance();
     dialog.Attach(this);
+    // Over the grid's own window: inside a modal window (the archive, the
+    // order list) a dialog of another window would take no input.
+    if (dialog.parentWidget() != window()) {
+        const TGridFindOptions options = dialog.Options();
+        dialog.setParent(window(), Qt::Dialog);
+        dialog.SetOptions(options);
+    }
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

@@ -12,6 +12,7 @@
 #include "engine/data/DbfDataSet.h"
 #include "engine/data/Field.h"
 #include "ui/common/Guard.h"
+#include "ui/common/YoLetter.h"
 #include "ui/grid/DataSetTableModel.h"
 #include "ui/grid/FindPanel.h"
 #include "ui/grid/SearchDBGrid.h"
@@ -67,10 +68,16 @@ void TSearchDBGrid::keyPressEvent(QKeyEvent* event) {
         RunGuarded([&] { DeleteInput(); });
     } else if (key == Qt::Key_F && modifiers == Qt::ControlModifier) {
         RunGuarded([&] { ShowFindDialog(); });
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
-        RunGuarded([&] { KeyPress(QChar(kEnter)); });
-    } else if (key == Qt::Key_Escape && plain) {
-        RunGuarded([&] { KeyPress(QChar(kEscape)); });
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && plain) {
+        const bool enter = key != Qt::Key_Escape;
+        const bool finding = FindPanelVisible();
+        RunGuarded([&] { KeyPress(QChar(enter ? kEnter : kEscape)); });
+        // With nowhere to move the focus, the key is the window's: a
+        // dialog's default button takes Enter and Esc closes it.
+        if (!finding && (enter ? focusNext_ : focusPrev_) == nullptr) {
+            event->ignore();
+            return;
+        }
     } else if (key == Qt::Key_Backspace && plain) {
         RunGuarded([&] { KeyPress(QChar(kBackspace)); });
     } else if (plain && !event->text().isEmpty() && event->text().at(0).isPrint()) {
@@ -198,9 +205,15 @@ bool TSearchDBGrid::LocatePrefix(TField& field, const QString& text) {
     if (dataSet == nullptr) return false;
     auto* dbf = dynamic_cast<TDbfDataSet*>(dataSet);
     if (dbf != nullptr && !field.Calculated()) {
-        const QByteArray utf8 = text.toUtf8();
-        return dbf->Locate(field.FieldName(), {TFieldValue(utf8.toStdString())},
-                           loCaseInsensitive | loPartialKey);
+        // "Е" typed finds "Ё" and the other way round: the spelling as
+        // typed first.
+        for (const QString& spelling : YoSpellings(text)) {
+            const QByteArray utf8 = spelling.toUtf8();
+            if (dbf->Locate(field.FieldName(), {TFieldValue(utf8.toStdString())},
+                            loCaseInsensitive | loPartialKey))
+                return true;
+        }
+        return false;
     }
     // A calculated field or another cursor: record by record.
     const TBookmark start = dataSet->GetBookmark();
@@ -209,7 +222,8 @@ bool TSearchDBGrid::LocatePrefix(TField& field, const QString& text) {
     try {
         dataSet->First();
         while (!dataSet->Eof()) {
-            if (QString::fromUtf8(field.AsString()).startsWith(text, Qt::CaseInsensitive)) {
+            if (WithYoAsYe(QString::fromUtf8(field.AsString()))
+                    .startsWith(WithYoAsYe(text), Qt::CaseInsensitive)) {
                 found = true;
                 break;
             }

@@ -13,6 +13,14 @@ QLabel* Caption(const char* text, QWidget* parent) {
     return label;
 }
 
+// The box takes its share of the bar's width, never less than least.
+void ShrinkTo(QWidget* box, int least) {
+    box->setMinimumWidth(least);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    if (auto* combo = qobject_cast<QComboBox*>(box))
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
 }  // namespace
 
 TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
@@ -24,23 +32,22 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
 
     cbFilter = new QComboBox(this);
     cbFilter->setObjectName(QStringLiteral("cbFilter"));
-    cbFilter->setFixedWidth(249);
+    ShrinkTo(cbFilter, 150);
     cbFilter->setToolTip(QStringLiteral("Отбор записей"));
     cbFilter->addItems({QStringLiteral("Все записи"), QStringLiteral("Заказ")});
 
     edtFilterMask = new QLineEdit(this);
     edtFilterMask->setObjectName(QStringLiteral("edtFilterMask"));
-    edtFilterMask->setFixedWidth(121);
+    ShrinkTo(edtFilterMask, 90);
 
     cbClients = new QComboBox(this);
     cbClients->setObjectName(QStringLiteral("cbClients"));
-    cbClients->setFixedWidth(177);
+    ShrinkTo(cbClients, 130);
     cbClients->setToolTip(QStringLiteral("Текущий клиент (F2 - выбор)"));
 
     cbPriceLists = new QComboBox(this);
     cbPriceLists->setObjectName(QStringLiteral("cbPriceLists"));
-    cbPriceLists->setMinimumWidth(209);
-    cbPriceLists->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ShrinkTo(cbPriceLists, 130);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 4, 8, 4);
@@ -60,5 +67,11 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
     grid->addWidget(cbClients, 1, 2);
     grid->addWidget(Caption("Прайс лист", this), 0, 3);
     grid->addWidget(cbPriceLists, 1, 3);
-    grid->setColumnStretch(3, 1);
+    // The design widths (249, 121, 177, 209 at 792 wide) as shares of the
+    // room: a narrow window shrinks every box down to its least width
+    // instead of laying one over another.
+    grid->setColumnStretch(0, 249);
+    grid->setColumnStretch(1, 121);
+    grid->setColumnStretch(2, 177);
+    grid->setColumnStretch(3, 209);
 }

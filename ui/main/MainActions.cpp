@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "common/MessageBox.h"
+#include "store/BoxRule.h"
 #include "store/DModule.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ConfigDialogs.h"
@@ -56,9 +57,14 @@ void TMainForm::ConnectActions() {
     const auto on = [this](std::string_view name, auto handler) {
         connect(Action(name), &QAction::triggered, this, [this, handler] { Run(handler); });
     };
-    on("actStartExchange", [this] { RunChosenExchange(dm_, this); });
+    // An order about to go keeps the box rule on every row: one that breaks
+    // it stays open on that row instead of being refused when it is sent.
+    on("actStartExchange", [this] {
+        if (CheckOrderBoxes(dm_)) RunChosenExchange(dm_, this);
+    });
     on("actReceive", [this] { RunExchangeCommand(dm_, ReceiveActions(dm_), this); });
     on("actSend", [this] {
+        if (!CheckOrderBoxes(dm_)) return;
         int actions = 0;
         if (dm_.HasOrders()) actions |= ExchangeActions::Orders;
         if (dm_.HasUserFiles()) actions |= ExchangeActions::UserFiles;

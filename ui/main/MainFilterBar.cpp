@@ -93,14 +93,14 @@ void TMainForm::RebuildFilterList() {
 }
 
 void TMainForm::FilterChosen(int index) {
-    // The list closes on the choice: the filter is applied with the mask in
-    // force and the grid takes the focus ...
-    if (OrderOpen()) dm_.SetFilter(index, filterBar_->edtFilterMask->text().toStdString());
-    gridWidget_->setFocus();
-    // ... then the new choice starts with an empty mask; a mask filter puts
-    // the focus into the mask edit for typing.
+    // A new choice starts with an empty mask, and the rows follow at once;
+    // a mask filter then puts the focus into the mask for typing.
     filterBar_->edtFilterMask->clear();
-    if (index == 2 || index == 3) filterBar_->edtFilterMask->setFocus();
+    if (OrderOpen()) dm_.SetFilter(index, std::string());
+    if (index == 2 || index == 3)
+        filterBar_->edtFilterMask->setFocus();
+    else
+        gridWidget_->setFocus();
 }
 
 void TMainForm::FilterMaskEdited(const QString& text) {

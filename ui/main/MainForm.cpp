@@ -22,6 +22,7 @@
 #include "store/PriceNames.h"
 #include "ui/common/DesignSize.h"
 #include "ui/common/Guard.h"
+#include "ui/common/NumberText.h"
 #include "ui/config/ConfigDialogs.h"
 #include "ui/grid/PlacementStorage.h"
 #include "ui/grid/SearchDBGrid.h"
@@ -147,7 +148,6 @@ bool TMainForm::OrderOpen() const {
 void TMainForm::FormCreate() {
     if (dm_.StartFailed()) return;
     baseTitle_ = Trim(dm_.hdsParams.FieldByName("FIRM_NAME").AsString()) + ": Электронный Мирвак";
-    QGuiApplication::setApplicationDisplayName(Q(baseTitle_));
     UpdateCaption();
     FillClients();
     dm_.FillFilters();
@@ -158,8 +158,15 @@ void TMainForm::FormCreate() {
 void TMainForm::UpdateCaption() {
     if (baseTitle_.empty()) return;
     std::string text = baseTitle_;
-    if (OrderOpen() && !dm_.CurrentOrder().empty()) text += " - Заказ № " + dm_.CurrentOrder();
-    QGuiApplication::setApplicationDisplayName(Q(text));
+    const std::string order = OrderOpen() ? dm_.CurrentOrder() : std::string();
+    if (!order.empty()) text += " - Заказ № " + order;
+    // An order was opened (the caption is its last step): the grid takes the
+    // focus, so digits typed next go into its quantities. Set even while a
+    // dialog is up: the grid has it when the window is active again.
+    if (!order.empty() && order != captionOrder_) gridWidget_->setFocus(Qt::OtherFocusReason);
+    captionOrder_ = order;
+    // The window's own caption only: an application display name would be
+    // appended to every dialog's caption as well.
     setWindowTitle(Q(text));
     // A new order may be another price list: its types are read afresh.
     typeColours_.clear();
@@ -308,11 +315,13 @@ void TMainForm::SelectPriceList(int index) {
 // ---- Controls the data module writes ----
 
 void TMainForm::SetRecordCountText(const std::string& text) {
-    filterBar_->lblRecordCount->setText(Q(text));
+    filterBar_->lblRecordCount->setText(LocalNumbersIn(Q(text)));
 }
 
 void TMainForm::SetStatusPanelText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < TStatusPanels::kCount) status_->SetText(panel, Q(text));
+    // The sum and the count in the Russian way; the date panel as it stands.
+    if (panel >= 0 && panel < TStatusPanels::kCount)
+        status_->SetText(panel, panel >= 4 ? LocalNumbersIn(Q(text)) : Q(text));
 }
 
 void TMainForm::ShowDescriptionPanel(bool visible) {

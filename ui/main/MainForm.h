@@ -148,6 +148,8 @@ private:
     TDM& dm_;
     TOptions options_;
     std::string baseTitle_;
+    // The order the caption names (empty: none).
+    std::string captionOrder_;
     bool activated_ = false;
     bool activationQueued_ = false;
     bool filterListStale_ = false;

@@ -10,16 +10,19 @@
 #include <QTimer>
 
 #include "common/IniFile.h"
+#include "store/BoxRule.h"
 #include "store/DModule.h"
+#include "ui/grid/DataSetTableModel.h"
 #include "ui/grid/DesignColumns.h"
 #include "ui/grid/PlacementStorage.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/GridImages.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/PhotoViewer.h"
 #include "ui/main/PriceColumns.h"
 #include "ui/main/WindowPlacement.h"
+#include "ui/viewers/HelpForm.h"
+#include "ui/viewers/ImageForm.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ QColor FromWindowsColour(uint32_t value) {
 
 // Drawn in the photo column of goods without a picture.
 const QString kNoPhoto = QStringLiteral("Нет фото");
+
+// The help topic of the price grid.
+constexpr int kGridHelpTopic = 5;
 
 // The largest quantity the ORDER field holds (6 digits).
 constexpr int kMaxQuantity = 999999;
@@ -61,6 +67,8 @@ void TMainForm::CreateGrid() {
     }
     grid_->SetColumns(std::move(columns));
     grid_->SetDataSource(&dm_.dsOrder);
+    // The rows wait only while the box rule's message stands inside a move.
+    grid_->Model()->Busy = [] { return BoxRuleMessageUp(); };
     grid_->SetInputColumnName("ORDER");
     grid_->SetFindColumnName("NAME");
     grid_->SetFindFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -83,7 +91,15 @@ void TMainForm::CreateGrid() {
                                      TField* field, bool selected) {
         DrawGridCell(painter, rect, column, field, selected);
     };
-    grid_->OnKeyDown = [this](TSearchDBGrid&, QKeyEvent& event, bool&) { GridKey(event.key()); };
+    grid_->OnKeyDown = [this](TSearchDBGrid&, QKeyEvent& event, bool& handled) {
+        if (event.key() == Qt::Key_F1) {
+            // The grid's own help topic.
+            ShowHelpTopic(this, kGridHelpTopic);
+            handled = true;
+            return;
+        }
+        GridKey(event.key());
+    };
     grid_->OnDblClick = [this](TSearchDBGrid&) { GridDoubleClicked(); };
     grid_->OnTitleClick = [this](TSearchDBGrid& grid, int column) {
         if (column >= 0 && column < static_cast<int>(grid.Columns().size()))
@@ -106,7 +122,7 @@ void TMainForm::DrawGridCell(QPainter& painter, const QRect& rect, int column, T
         painter.fillRect(rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
         const qreal ratio = grid_->devicePixelRatioF();
         painter.drawPixmap(rect.topLeft(), GridImage(mark - 1, ratio));
-        const QString text = QString::fromStdString(field->DisplayText());
+        const QString text = ScreenText(*field);
         const int textWidth = painter.fontMetrics().horizontalAdvance(text);
         const int width = grid_->columnWidth(column);
         if (width < textWidth + 18) {
@@ -142,11 +158,9 @@ void TMainForm::DrawGridCell(QPainter& painter, const QRect& rect, int column, T
 }
 
 void TMainForm::GridKey(int key) {
-    if (key == Qt::Key_Escape) {
-        // The filter in force stays; only the bar shows "all" again.
-        filterBar_->edtFilterMask->clear();
-        if (filterBar_->cbFilter->currentIndex() != 0) filterBar_->cbFilter->setCurrentIndex(0);
-    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // Esc leaves the filter bar alone: the list and the mask keep naming
+    // the filter the rows are shown with.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         GridDoubleClicked();
     }
 }
@@ -187,10 +201,7 @@ TCellColours TMainForm::CellColours(TCellColours base, bool highlighted, uint32_
 }
 
 void TMainForm::ShowPhoto() {
-    const std::string image = dm_.hdsOrder.FieldByName("IMAGE").AsString();
-    const auto first = image.find_first_not_of(' ');
-    if (first == std::string::npos) return;
-    const std::string name = image.substr(first, image.find_last_not_of(' ') - first + 1);
-    ShowPhotoViewer(this, dm_.DataFile("images", name),
-                    QString::fromStdString(dm_.hdsOrder.FieldByName("NAME").AsString()).trimmed());
+    // A row without a picture, or a picture not received, does nothing.
+    ShowPicture(this, dm_.DataFolder(), dm_.hdsOrder.FieldByName("IMAGE").AsString(),
+                QString::fromStdString(dm_.hdsOrder.FieldByName("NAME").AsString()).trimmed().toStdString());
 }

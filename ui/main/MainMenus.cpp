@@ -106,6 +106,9 @@ void TMainForm::CreateToolBar() {
         auto* tool = new QToolButton(toolBar_);
         tool->setObjectName(QStringLiteral("btn") + QString::fromLatin1(actionName + 3));
         tool->setAutoRaise(true);
+        // Mouse only: the keyboard stays in the grid, and Space or Enter
+        // meant for it never runs a toolbar command.
+        tool->setFocusPolicy(Qt::NoFocus);
         tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tool->setIconSize(QSize(32, 32));
         tool->setMinimumSize(65, 52);

@@ -22,6 +22,7 @@
 #include "store/StartUp.h"
 #include "ui/common/Guard.h"
 #include "ui/common/HintPause.h"
+#include "ui/common/QtMissingTexts.h"
 #include "ui/common/QtShell.h"
 #include "ui/common/QtUserInterface.h"
 #include "ui/main/MainForm.h"
@@ -62,6 +63,8 @@ void InstallQtTexts(QApplication& app) {
     if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+    // Last installed, first asked: it answers only what Qt's lacks.
+    QCoreApplication::installTranslator(new TQtMissingTexts(&app));
 }
 
 }  // namespace
@@ -76,8 +79,6 @@ int RunProgram(QApplication& app, const QStringList& arguments, const TProgramHo
     if (FindRunningCopy(instanceName)) return 0;
 
     QApplication::setApplicationName(QStringLiteral("mirvak"));
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle.data(),
-                                                                 kApplicationTitle.size()));
     ShowHintsWithoutPause();
     InstallQtTexts(app);
     TQtUserInterface userInterface;

@@ -16,7 +16,7 @@ constexpr std::array<TPanelStart, TStatusPanels::kCount> kPanels{{
     {"Наценка: 0%", 90},
     {"Отсрочка: 0 дней", 110},
     {"Розн. наценка: 0%", 120},
-    {"Сумма: 0 р.", 130},
+    {"Сумма: 0,00 р.", 130},
     {"Позиций: 0", 50},
 }};
 
@@ -56,6 +56,7 @@ void TStatusPanels::SetWidth(int panel, int width) {
     QLabel* label = Panel(panel);
     if (width <= 0) {
         label->hide();
+        FitPanels();
         return;
     }
     // The design widths are for the original 8-point font: they grow with the
@@ -65,7 +66,30 @@ void TStatusPanels::SetWidth(int panel, int width) {
         label->setMinimumWidth(scaled);
     else
         label->setFixedWidth(scaled);
-    label->show();
+    FitPanels();
+}
+
+void TStatusPanels::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    FitPanels();
+}
+
+void TStatusPanels::FitPanels() {
+    // A narrow window keeps what matters most: the order's sum and lines,
+    // then the price list's date, then the client's terms.
+    static constexpr int kPriority[] = {4, 5, 0, 1, 2, 3};
+    int room = width() - (isSizeGripEnabled() ? 24 : 4);
+    for (const int panel : kPriority) {
+        QLabel* label = Panel(panel);
+        if (widths_.at(static_cast<size_t>(panel)) <= 0) {
+            label->hide();
+            continue;
+        }
+        const int need = label->minimumWidth() + 6;
+        const bool fits = need <= room;
+        if (fits) room -= need;
+        label->setVisible(fits);
+    }
 }
 
 int TStatusPanels::Width(int panel) const {

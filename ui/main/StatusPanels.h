@@ -1,7 +1,8 @@
 #pragma once
 // The status bar of the main window: six panels side by side with fixed
 // widths (0 hides a panel): price-list date, markup, deferral, retail markup,
-// order sum, ordered lines.
+// order sum, ordered lines. When the window is too narrow for all of them,
+// the client's terms go first, then the date; the sum and lines stay.
 
 #include <array>
 
@@ -21,7 +22,12 @@ public:
     int Width(int panel) const;
     QLabel* Panel(int panel) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void FitPanels();
+
     std::array<QLabel*, kCount> panels_{};
     std::array<int, kCount> widths_{};
 };

@@ -19,6 +19,7 @@
 #include "store/OrderFiles.h"
 #include "ui/common/DesignSize.h"
 #include "ui/common/Guard.h"
+#include "ui/common/NumberText.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/orders/OrderDialogs.h"
 #include "ui/orders/OrderView.h"
@@ -162,7 +163,7 @@ void TOpenOrderForm::FillList() {
             // An order that does not open lists without a sum.
         }
         walker_->Close();
-        item->setText(colSum, QString::number(totals.sum, 'f', 2));
+        item->setText(colSum, NumberText(totals.sum, 2));
         item->setText(colPositions, QString::number(totals.positions));
         item->setTextAlignment(colSum, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(colPositions, Qt::AlignRight | Qt::AlignVCenter);

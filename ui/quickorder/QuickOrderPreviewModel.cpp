@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+#include "ui/common/NumberText.h"
+
 namespace {
 
 QString Q(const std::string& text) {
@@ -47,7 +49,7 @@ QVariant TQuickOrderPreviewModel::data(const QModelIndex& index, int role) const
         case ColName: return Q(line.name);
         case ColPrice:
             if (!line.recNo) return {};
-            return QString::number(line.price, 'f', 2);
+            return NumberText(line.price, 2);
         case ColRowQuantity:
             if (!line.found) return {};
             return QString::number(line.rowQuantity);

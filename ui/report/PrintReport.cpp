@@ -96,9 +96,15 @@ fs::path FindMessageFile(TDM& dm) {
 
 void PrintMessage(QWidget* parent, TDM& dm, const fs::path& given) {
     fs::path path = TrimBlanks(given.string());
-    if (path.empty()) path = FindMessageFile(dm);
+    const bool asked = path.empty();
+    if (asked) path = FindMessageFile(dm);
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return;
+    if (path.empty() || !fs::is_regular_file(path, ec)) {
+        // The user asked for it (Ctrl+I): say that there is none.
+        if (asked)
+            ShowMessageBox("Сообщения от поставщика нет.", "Информация", MsgBox::IconInformation);
+        return;
+    }
     const std::string ext = Upper(path.extension().string());
     if (ext == ".FRF")
         PrintReport(parent, path, [&](const std::set<std::string>&) {

@@ -1,5 +1,7 @@
 #include "ui/viewers/ImageForm.h"
 
+#include <algorithm>
+
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,8 +17,10 @@ TImageForm::TImageForm(const QImage& image, const QString& caption, QWidget* par
     setObjectName("TImageForm");
     setWindowTitle(caption.trimmed().isEmpty() ? QStringLiteral("Изображение") : caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    // The window's client size is the picture's natural size, within reason.
-    resize(image_.size().boundedTo(QSize(1600, 1200)).expandedTo(QSize(120, 80)));
+    // The window's client size is the picture's natural size, within
+    // reason, and never so small that its caption cannot be read.
+    const int captionWidth = fontMetrics().horizontalAdvance(windowTitle()) + 120;
+    resize(image_.size().boundedTo(QSize(1600, 1200)).expandedTo(QSize(std::min(captionWidth, 1600), 240)));
 }
 
 QRect TImageForm::PictureRect() const {

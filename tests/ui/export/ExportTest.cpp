@@ -104,6 +104,8 @@ TEST_F(Export, OrderToExcelHasTitlesTypesFormatsAndOnlyOrderedRows) {
 
     const TXlsxSheet sheet = ReadXlsx(out / "order.xlsx");
     EXPECT_TRUE(sheet.firstRowFrozen);
+    // The sheet is named after what it holds.
+    EXPECT_NE(ZipEntries(out / "order.xlsx")["xl/workbook.xml"].find("name=\"Заказ\""), std::string::npos);
     ASSERT_EQ(sheet.widths.size(), kOrderColumns.size());
     EXPECT_GT(sheet.widths[1], sheet.widths[0] * 2);  // the name column is the widest
     const char* titles[] = {"Код", "Наименование", "Заказ", "Цена", "Сумма", "Новинка", "Страна"};

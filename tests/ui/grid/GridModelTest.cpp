@@ -184,12 +184,14 @@ TEST_F(GridTestBase, ReadingRowsIsSilentForTheDataSource) {
     EXPECT_EQ(changes, 1);
 }
 
-// A grid inside a modal dialog (the archive, the order list) reads all its
-// rows: its own window is no box standing inside a dataset event. A box over
-// that dialog still holds the reads back.
-TEST_F(GridTestBase, AGridInsideTheModalWindowReadsItsRows) {
+// A grid reads its rows whatever modal window is up, its own (the archive,
+// the order list) or one over its window: a dialog opened from the window
+// finds the dataset between operations, and the reads put it back.
+TEST_F(GridTestBase, RowsAreReadBehindAndInsideModalWindows) {
     OpenTable();
     TSearchDBGrid& grid = MakeGrid();
+    int scrolls = 0;
+    Data().BeforeScroll = [&](TDataSet&) { ++scrolls; };
     Data().Refresh();
     grid.Model()->Refresh();
     QWidget* dialog = grid.window();
@@ -198,37 +200,48 @@ TEST_F(GridTestBase, AGridInsideTheModalWindowReadsItsRows) {
     dialog->show();
     ASSERT_EQ(QApplication::activeModalWidget(), dialog);
     EXPECT_EQ(Cell(3, 1), "Zebra мыло");
-    EXPECT_EQ(Data().CurrentRow(), 0);
     Data().Refresh();
     grid.Model()->Refresh();
     QWidget box;
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &box);
-    EXPECT_EQ(Cell(3, 1), "");
-    box.hide();
     EXPECT_EQ(Cell(3, 1), "Zebra мыло");
+    EXPECT_EQ(Data().CurrentRow(), 0);
+    EXPECT_EQ(scrolls, 0);
+    box.hide();
 }
 
-TEST_F(GridTestBase, NoRowsAreReadUnderAModalBox) {
+// A box shown from inside one of the dataset's events (a scroll the data
+// module refuses) stands in the middle of the move, and the owner says so:
+// only the current row reads, the others wait for the box to go.
+TEST_F(GridTestBase, NoRowsAreReadWhileTheOwnerHoldsTheDataset) {
     OpenTable();
     TSearchDBGrid& grid = MakeGrid();
-    int scrolls = 0;
-    Data().BeforeScroll = [&](TDataSet&) { ++scrolls; };
     Data().Refresh();  // forget the rows read
     grid.Model()->Refresh();
-    QWidget box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.show();
-    ASSERT_EQ(QApplication::activeModalWidget(), &box);
-    // The current row reads without a move; others wait for the box to go.
-    EXPECT_EQ(Cell(0, 1), "Abacus счёты");
-    EXPECT_EQ(Cell(3, 1), "");
-    EXPECT_EQ(Data().CurrentRow(), 0);
-    box.hide();
+    std::string current, other;
+    int currentRow = -1;
+    bool held = false;
+    grid.Model()->Busy = [&] { return held; };
+    Data().BeforeScroll = [&](TDataSet&) {
+        held = true;
+        QWidget box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        current = Cell(0, 1);
+        other = Cell(3, 1);
+        currentRow = Data().CurrentRow();
+        box.hide();
+        held = false;
+    };
+    Data().Next();
+    EXPECT_EQ(current, "Abacus счёты");
+    EXPECT_EQ(other, "");
+    EXPECT_EQ(currentRow, 0);
+    Data().BeforeScroll = nullptr;
+    EXPECT_EQ(Data().CurrentRow(), 1);
     EXPECT_EQ(Cell(3, 1), "Zebra мыло");
-    EXPECT_EQ(scrolls, 0);
-    EXPECT_EQ(Data().CurrentRow(), 0);
 }
 
 TEST(GridCellText, ANumberTooWideForItsColumnIsNeverShownAsASmallerOne) {

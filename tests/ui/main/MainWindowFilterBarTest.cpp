@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "common/FileHelpers.h"
+#include "common/RussianPlural.h"
 #include "store/DModule.h"
 #include "tests/ui/main/MainWindowFixture.h"
 #include "ui/main/MainForm.h"
@@ -54,7 +55,7 @@ TEST(MainWindowFilterBar, MaskTypedUnderAllRecordsFiltersByNameAtEachKey) {
     const int filtered = RowCount(f.DM());
     EXPECT_GT(filtered, 0);
     EXPECT_LT(filtered, all);
-    EXPECT_EQ(f.Child<QLabel>("lblRecordCount")->text(), QStringLiteral("%1 позиций").arg(filtered));
+    EXPECT_EQ(f.Child<QLabel>("lblRecordCount")->text(), QString::fromStdString(CountOf(filtered, "позиция", "позиции", "позиций")));
 
     // Each shorter mask filters again; deleting it to nothing keeps the last.
     QTest::keyClick(mask, Qt::Key_Backspace);
@@ -88,9 +89,9 @@ TEST(MainWindowFilterBar, EscapeKeepsTheFilterInForce) {
     EXPECT_EQ(RowCount(f.DM()), filtered);
     EXPECT_EQ(filter->currentIndex(), 2);
 
-    // Esc in the grid: the combo shows "all" again without filtering anew.
+    // Esc in the grid: the list keeps naming the filter the rows are shown with.
     QTest::keyClick(grid, Qt::Key_Escape);
-    EXPECT_EQ(filter->currentIndex(), 0);
+    EXPECT_EQ(filter->currentIndex(), 2);
     EXPECT_EQ(RowCount(f.DM()), filtered);
 
     // Only a choice re-filters: F3 shows everything again.

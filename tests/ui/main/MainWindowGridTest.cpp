@@ -43,7 +43,7 @@ TEST(MainWindowGrid, TypedQuantityPostsAndTheTotalsFollow) {
     EXPECT_EQ(dm.OrderedLinesTotal(), 1);
     EXPECT_EQ(form.Status()->Text(5), QStringLiteral("Позиций: 1"));
     EXPECT_TRUE(form.Status()->Text(4).startsWith(QStringLiteral("Сумма: ")));
-    EXPECT_NE(form.Status()->Text(4), QStringLiteral("Сумма: 0.00 р."));
+    EXPECT_NE(form.Status()->Text(4), QStringLiteral("Сумма: 0,00 р."));
     // The limit of the ORDER field: a seventh digit is refused.
     dm.hdsOrder.Edit();
     dm.hdsOrder.FieldByName("ORDER").SetAsInteger(0);

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "OrderTestSupport.h"
@@ -14,8 +15,10 @@
 #include "store/OrderFiles.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/ui/ModalHelper.h"
+#include "ui/common/NumberText.h"
 #include "ui/export/ExportTable.h"
 #include "ui/grid/DataSetTableModel.h"
+#include "ui/grid/GridFindDialog.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/orders/ArhivForm.h"
 #include "ui/orders/CommentsForm.h"
@@ -68,7 +71,7 @@ TEST_F(OrderDialogs, ListsTheUnsentOrdersWithClientSumAndLines) {
     const QTreeWidgetItem* item = form.ListView->topLevelItem(row);
     EXPECT_EQ(item->text(TOpenOrderForm::colClient), "Основной клиент");
     EXPECT_EQ(item->text(TOpenOrderForm::colPriceList), "Прайс-лист");
-    EXPECT_EQ(item->text(TOpenOrderForm::colSum), QString::number(firstSum, 'f', 2));
+    EXPECT_EQ(item->text(TOpenOrderForm::colSum), NumberText(firstSum, 2));
     EXPECT_EQ(item->text(TOpenOrderForm::colPositions), "3");
     EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), 1);
     EXPECT_TRUE(QDateTime::fromString(item->text(TOpenOrderForm::colDate), "dd.MM.yyyy hh:mm").isValid());
@@ -438,4 +441,66 @@ TEST_F(ArchiveWindow, PlacementAndBothLayoutsAreKept) {
     });
     ShowArchive(dm, nullptr, Placement());
     EXPECT_EQ(look.Seen(), 1);
+}
+
+// ---- Keys while a grid of the dialog has the focus ----
+
+namespace {
+
+// Rejects the dialog when it is still up a second later: a key that did not
+// reach it fails the test instead of hanging it.
+void RejectIfStillUp(QDialog& dialog, bool& stuck) {
+    QTimer::singleShot(1000, &dialog, [&dialog, &stuck] {
+        if (!dialog.isVisible()) return;
+        stuck = true;
+        dialog.reject();
+    });
+}
+
+}  // namespace
+
+TEST_F(ArchiveWindow, EscInItsGridClosesTheArchive) {
+    bool stuck = false;
+    QWidget* focused = nullptr;
+    TWhenModal<TArhivForm> esc([&](TArhivForm& f) {
+        focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : &f, Qt::Key_Escape);
+        RejectIfStillUp(f, stuck);
+    });
+    ShowArchive(dm, nullptr, Placement());
+    ASSERT_EQ(esc.Seen(), 1);
+    EXPECT_NE(qobject_cast<TSearchDBGrid*>(focused), nullptr);
+    EXPECT_FALSE(stuck);
+}
+
+TEST_F(ArchiveWindow, CtrlFOpensTheFindDialogOverTheArchiveItself) {
+    TWhenModal<TArhivForm> find([&](TArhivForm& f) {
+        QWidget* grid = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<TSearchDBGrid*>(grid), nullptr);
+        QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+        TGridFindDialog* dialog = TGridFindDialog::Existing();
+        ASSERT_NE(dialog, nullptr);
+        // Its parent is the modal window, so it takes input there.
+        EXPECT_EQ(dialog->window()->parentWidget(), &f);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->close();
+        f.reject();
+    });
+    ShowArchive(dm, nullptr, Placement());
+    EXPECT_EQ(find.Seen(), 1);
+}
+
+TEST_F(OrderDialogs, EnterInTheLinesGridPressesOk) {
+    const std::string number = MakeOrder(dm, {{3, 1}});
+    bool stuck = false;
+    TWhenModal<TOpenOrderForm> enter([&](TOpenOrderForm& f) {
+        // A click on a visible cell of the lines gives that grid the focus.
+        const QRect cell = f.dbgOrder->visualRect(f.dbgOrder->model()->index(0, 1));
+        QTest::mouseClick(f.dbgOrder->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(QApplication::focusWidget(), f.dbgOrder);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        RejectIfStillUp(f, stuck);
+    });
+    EXPECT_EQ(ChooseOrder(dm, nullptr), number);
+    EXPECT_FALSE(stuck);
 }

@@ -25,6 +25,7 @@
 #include "store/QuickOrderMatch.h"
 #include "tests/ui/main/MainWindowFixture.h"
 #include "tests/ui/quickorder/QuickOrderTestSupport.h"
+#include "ui/common/NumberText.h"
 #include "ui/config/ModalRunner.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/StatusPanels.h"
@@ -93,7 +94,7 @@ TEST(QuickOrderForm, MixedListPreviewThenOkWritesTheFoundLinesAndKeepsTheRefused
         EXPECT_EQ(Cell(form, r, M::ColReason), Q(e.reason));
         EXPECT_EQ(Cell(form, r, M::ColName), e.row ? Q(e.row->name) : QString());
         EXPECT_EQ(Cell(form, r, M::ColPrice),
-                  e.row ? QString::number(e.row->priceFor, 'f', 2) : QString());
+                  e.row ? NumberText(e.row->priceFor, 2) : QString());
     }
     EXPECT_TRUE(form.lblSummary->text().startsWith(QStringLiteral("К записи: 3, отклонено: 3")))
         << form.lblSummary->text().toStdString();

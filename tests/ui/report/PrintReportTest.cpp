@@ -174,6 +174,12 @@ TEST_F(PrintReports, TemplateNamesAreFoundIgnoringLetterCase) {
 
 TEST_F(PrintReports, MessageFileNewestWinsAndTiesKeepTheReport) {
     EXPECT_TRUE(FindMessageFile(dm).empty());
+    // Asked for (Ctrl+I) with none received: the user is told so.
+    f.Port().Clear();
+    PrintMessage(nullptr, dm);
+    ASSERT_EQ(f.Port().Boxes().size(), 1u);
+    EXPECT_EQ(f.Port().Boxes()[0].text, "Сообщения от поставщика нет.");
+    f.Port().Clear();
     WriteFileBytes(f / "message.frf", "<p>Сообщение {{FirmName}}</p>");
     WriteFileBytes(f / "message.htm", "<p>html</p>");
     const TDateTime noon = EncodeDate(2026, 1, 5) + 0.5;
@@ -192,6 +198,7 @@ TEST_F(PrintReports, MessageFileNewestWinsAndTiesKeepTheReport) {
     PrintMessage(nullptr, dm, f / "message.txt");
     PrintMessage(nullptr, dm, f / "nothing.frf");
     EXPECT_EQ(captured.shown, 1);
+    EXPECT_TRUE(f.Port().Boxes().empty());
 }
 
 TEST_F(PrintReports, HtmlMessageOpensTheBrowserWindow) {
