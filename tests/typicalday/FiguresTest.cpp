@@ -67,12 +67,14 @@ TEST(UserLevelFigures, StartKeystrokeAndMaskOnALargePriceList) {
         ASSERT_TRUE(WaitFor([&] { return CellText(grid, QStringLiteral("Заказ")) == QStringLiteral("5"); }, 10000));
         startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
-        // 2. A digit to its repaint, row after row.
+        // 2. A key to its repaint: Backspace takes the digit back, a digit
+        // writes it (on one row, so that no box rule stops the cursor).
         TFrameClock keys(grid->viewport());
-        for (int i = 0; i < 200; ++i) {
-            if (i % 4 == 0) Press(Qt::Key_Down);
+        for (int i = 0; i < 100; ++i) {
+            keys.Measure([] { Press(Qt::Key_Backspace); });
             keys.Measure([] { Type(QStringLiteral("1")); });
         }
+        Press(Qt::Key_Backspace);
         keyP99 = keys.Percentile(99);
         keyP50 = keys.Percentile(50);
         keySamples = keys.Samples().size();
@@ -81,9 +83,12 @@ TEST(UserLevelFigures, StartKeystrokeAndMaskOnALargePriceList) {
         Press(Qt::Key_F, Qt::ControlModifier);
         ASSERT_EQ(KeyTarget()->objectName(), QStringLiteral("edtFilterMask"));
         TFrameClock mask(grid->viewport());
-        const QString letters = QStringLiteral("чайкофесыр");
-        for (int i = 0; i < 100; ++i) {
-            const QChar letter = letters[i % letters.size()];
+        // The first letter, then a second one and Backspace in turn (an
+        // empty mask would filter nothing).
+        mask.Measure([] { Type(QStringLiteral("с")); });
+        const QString seconds = QStringLiteral("аеиоуы");
+        for (int i = 0; i < 60; ++i) {
+            const QChar letter = seconds[i % seconds.size()];
             mask.Measure([letter] { Type(QString(letter)); });
             mask.Measure([] { Press(Qt::Key_Backspace); });
         }
