@@ -126,19 +126,19 @@ TEST_F(Filters, NameFilterTakesYoAndYeAlike) {
     TDbfDataSet& order = DM().hdsOrder;
     order.First();
     order.Edit();
-    order.FieldByName("NAME").SetAsString("Чай зелёный");
+    order.FieldByName("NAME").SetAsString("Ёжик массажный");
     order.Post();
     order.Next();
     order.Edit();
-    order.FieldByName("NAME").SetAsString("ЗЕЛЕНЫЙ горошек");
+    order.FieldByName("NAME").SetAsString("ЩЁТКА-ЕЖИК");
     order.Post();
-    for (const char* text : {"зеленый", "зелёный", "ЗЕЛЁН", "Зелен"}) {
+    for (const char* text : {"ежик", "ёжик", "ЁЖИК", "Ежик"}) {
         DM().SetFilter(2, text);
         EXPECT_EQ(Rows(), 2) << text;
     }
-    DM().SetFilter(2, "чай зел");
+    DM().SetFilter(2, "щетка-ёж");
     EXPECT_EQ(Rows(), 1);
-    DM().SetFilter(2, "ёж");
+    DM().SetFilter(2, "ёжики");
     EXPECT_EQ(Rows(), 0);
 }
 

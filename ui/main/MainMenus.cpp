@@ -1,7 +1,10 @@
 // The main menu, the toolbar and the popup menus of its drop-down buttons.
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -127,6 +130,11 @@ void TMainForm::CreateToolBar() {
         } else {
             tool->setDefaultAction(action);
         }
+        // Wide enough for the whole caption: a button's text is never cut
+        // in the middle of a word ("Отп…ить"); a narrow window moves whole
+        // buttons into the toolbar's overflow menu instead.
+        const int arrow = menu ? tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, tool) : 0;
+        tool->setMinimumWidth(std::max(65, tool->fontMetrics().horizontalAdvance(tool->text()) + 16 + arrow));
         toolBar_->addWidget(tool);
     };
     button("actReceive");

@@ -81,8 +81,7 @@ void TStatusPanels::FitPanels() {
     int room = width() - (isSizeGripEnabled() ? 24 : 4);
     for (const int panel : kPriority) {
         QLabel* label = Panel(panel);
-        // While the bar is being made, the later panels do not exist yet.
-        if (!label) continue;
+        if (label == nullptr) continue;  // still being made
         if (widths_.at(static_cast<size_t>(panel)) <= 0) {
             label->hide();
             continue;

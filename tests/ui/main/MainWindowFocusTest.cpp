@@ -57,7 +57,10 @@ TEST(MainWindowFocus, AnUnsentOrderChosenAtStartTakesTheDigits) {
     TMainForm& form = f.Open();
     ASSERT_EQ(choose.Seen(), 1);
     ASSERT_TRUE(f.DM().hdsOrder.Active());
-    QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 1000);
+    // The window manager gives the window back its activation when the
+    // dialog goes; the window's own focus was set meanwhile.
+    form.activateWindow();
+    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 1000);
     EXPECT_EQ(QApplication::focusWidget(), form.Grid());
     TypeIntoFocus(QStringLiteral("5"));
     EXPECT_EQ(ShownQuantity(*form.Grid()), QStringLiteral("5"));

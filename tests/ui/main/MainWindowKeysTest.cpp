@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 #include "store/DModule.h"
 #include "tests/ui/ModalHelper.h"
@@ -58,8 +59,9 @@ TEST(MainWindowKeys, F6FiltersByTheCodeTyped) {
     ASSERT_EQ(QApplication::focusWidget(), mask);
     // The demo codes run 00000000001, 00000000002 ...: ten start with ...01.
     TypeText(mask, QStringLiteral("0000000001"));
-    EXPECT_EQ(ShownRows(form), 10);
-    EXPECT_EQ(ShownCell(form, 0, "ID"), QStringLiteral("00000000010"));
+    ASSERT_EQ(ShownRows(form), 10);
+    for (int row = 0; row < 10; ++row)
+        EXPECT_TRUE(ShownCell(form, row, "ID").startsWith(QStringLiteral("0000000001"))) << row;
     EXPECT_EQ(f.Child<QLabel>("lblRecordCount")->text(), QStringLiteral("10 позиций"));
     TypeText(mask, QStringLiteral("9"));
     EXPECT_EQ(ShownRows(form), 1);
@@ -92,11 +94,14 @@ TEST(MainWindowKeys, AnOrderBreakingTheBoxRuleStaysOpenOnTheRow) {
     TMainForm& form = f.Open();
     TDM& dm = f.DM();
     const std::string order = dm.CurrentOrder();
-    // The fourth row is sold in boxes of 24 and was given 5 earlier.
+    // The fourth row is sold in boxes of 24 and was given 5 earlier (a
+    // quick order, say): the cursor stands elsewhere.
     SetRow(dm, 4, "BOX", "24");
     SetRow(dm, 4, "BOX_MULT", "T");
+    const auto check = std::exchange(dm.hdsOrder.BeforeScroll, nullptr);
     SetRow(dm, 4, "ORDER", "5");
     dm.hdsOrder.First();
+    dm.hdsOrder.BeforeScroll = check;
     f.Port().Clear();
     QTest::mouseClick(f.Child<QToolButton>("btnSend"), Qt::LeftButton);
     ASSERT_EQ(f.Port().Boxes().size(), 1u);
@@ -132,6 +137,7 @@ TEST(MainWindowKeys, EnterShowsTheRowsPictureAndNothingWithoutOne) {
     SetRow(dm, 1, "IMAGE", "tea.png");
     SetRow(dm, 2, "IMAGE", "missing.png");
     dm.hdsOrder.First();
+    ASSERT_EQ(QApplication::focusWidget(), form.Grid());
     const std::string name = dm.hdsOrder.FieldByName("NAME").AsString();
 
     QString caption;
@@ -146,7 +152,9 @@ TEST(MainWindowKeys, EnterShowsTheRowsPictureAndNothingWithoutOne) {
     EXPECT_EQ(caption, QString::fromStdString(name).trimmed());
 
     // The next row's picture was never received: nothing opens, nothing is said.
-    QTest::keyClick(form.Grid(), Qt::Key_Down);
+    form.activateWindow();  // as the window manager does when the viewer goes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form.Grid(); }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     look.Rearm();
     f.Port().Clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QTimer>
 
 #include "store/DModule.h"
 #include "tests/ui/ScreenshotSupport.h"
@@ -49,9 +50,9 @@ TEST(WindowsScreenshot, EveryWindowAtEverySize) {
     f.Port().Clear();
     // A few quantities typed, so that sums and totals show.
     for (const char* digits : {"12", "3", "1500"}) {
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(digits));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClicks(form.Grid(), QString::fromLatin1(digits));
+        QTest::keyClick(form.Grid(), Qt::Key_Down);
+        QTest::keyClick(form.Grid(), Qt::Key_Down);
     }
     const struct {
         int width, height;
@@ -72,6 +73,7 @@ TEST(WindowsScreenshot, EveryWindowAtEverySize) {
     ShootModal(folder, "client.png", [&] { f.Action("actClientConfig")->trigger(); });
     f.Port().Answer(MsgBox::IdYes);
     ShootModal(folder, "config.png", [&] { f.Action("actGlobalConfig")->trigger(); });
+    f.Port().Clear();  // the question before it was answered
     ShootModal(folder, "about.png", [&] { f.Action("actHelpAbout")->trigger(); });
     ShootModal(folder, "help.png", [&] { f.Action("actHelpContent")->trigger(); });
     if (QAction* quick = f.Action("actQuickOrder"))

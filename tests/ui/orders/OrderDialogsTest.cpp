@@ -447,6 +447,13 @@ TEST_F(ArchiveWindow, PlacementAndBothLayoutsAreKept) {
 
 namespace {
 
+// The dialog active, as the window manager makes a new window, with its
+// focus where it put it.
+void Activate(QDialog& dialog) {
+    dialog.activateWindow();
+    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 1000);
+}
+
 // Rejects the dialog when it is still up a second later: a key that did not
 // reach it fails the test instead of hanging it.
 void RejectIfStillUp(QDialog& dialog, bool& stuck) {
@@ -461,20 +468,25 @@ void RejectIfStillUp(QDialog& dialog, bool& stuck) {
 
 TEST_F(ArchiveWindow, EscInItsGridClosesTheArchive) {
     bool stuck = false;
-    QWidget* focused = nullptr;
+    bool inGrid = false;
     TWhenModal<TArhivForm> esc([&](TArhivForm& f) {
-        focused = QApplication::focusWidget();
-        QTest::keyClick(focused != nullptr ? focused : &f, Qt::Key_Escape);
         RejectIfStillUp(f, stuck);
+        Activate(f);
+        QWidget* focused = QApplication::focusWidget();
+        inGrid = qobject_cast<TSearchDBGrid*>(focused) != nullptr;
+        QTest::keyClick(focused != nullptr ? focused : &f, Qt::Key_Escape);
     });
     ShowArchive(dm, nullptr, Placement());
     ASSERT_EQ(esc.Seen(), 1);
-    EXPECT_NE(qobject_cast<TSearchDBGrid*>(focused), nullptr);
+    EXPECT_TRUE(inGrid);
     EXPECT_FALSE(stuck);
 }
 
 TEST_F(ArchiveWindow, CtrlFOpensTheFindDialogOverTheArchiveItself) {
+    bool stuck = false;
     TWhenModal<TArhivForm> find([&](TArhivForm& f) {
+        RejectIfStillUp(f, stuck);
+        Activate(f);
         QWidget* grid = QApplication::focusWidget();
         ASSERT_NE(qobject_cast<TSearchDBGrid*>(grid), nullptr);
         QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
@@ -494,12 +506,13 @@ TEST_F(OrderDialogs, EnterInTheLinesGridPressesOk) {
     const std::string number = MakeOrder(dm, {{3, 1}});
     bool stuck = false;
     TWhenModal<TOpenOrderForm> enter([&](TOpenOrderForm& f) {
+        RejectIfStillUp(f, stuck);
+        Activate(f);
         // A click on a visible cell of the lines gives that grid the focus.
         const QRect cell = f.dbgOrder->visualRect(f.dbgOrder->model()->index(0, 1));
         QTest::mouseClick(f.dbgOrder->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         ASSERT_EQ(QApplication::focusWidget(), f.dbgOrder);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        RejectIfStillUp(f, stuck);
     });
     EXPECT_EQ(ChooseOrder(dm, nullptr), number);
     EXPECT_FALSE(stuck);
