@@ -370,6 +370,22 @@ void AddDemoTypes(TDbfDataSet& types) {
     }
 }
 
+namespace {
+
+// The supplier's message to its customers ("Информация", Ctrl+I).
+void WriteDemoMessage(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "<html><head><meta charset=\"utf-8\"><title>Сообщение поставщика</title></head>\n"
+           "<body><h2>ООО «Демо-поставщик»</h2>\n"
+           "<p>Уважаемые клиенты! Заказы, отправленные до 14:00, отгружаются в тот же день.</p>\n"
+           "<p>Товары можно отобрать по артикулу и по стране: фильтры «По артикулу» и «По стране».</p>\n"
+           "</body></html>\n";
+    out.close();
+    if (!out) RaiseOSError(errno ? errno : EIO, file.string());
+}
+
+}  // namespace
+
 TDemoReport MakeDemoPriceList(const fs::path& dir, const TInstallationOptions& options) {
     TDemoReport report;
     TDemoRandom random(options.seed);
@@ -408,5 +424,6 @@ TDemoReport MakeDemoPriceList(const fs::path& dir, const TInstallationOptions& o
     }
     info.Finish();
     ++report.tables;
+    WriteDemoMessage(ResolveFileName(dir / "message.htm"));
     return report;
 }

@@ -77,6 +77,10 @@ void FillParams(TDbfDataSet& params, const TInstallationOptions& options) {
         params.FieldByName("HTTP_PORT").SetAsInteger(address.port);
         params.FieldByName("HTTP_SSL").SetAsBoolean(address.ssl);
     }
+    if (!options.user.empty()) {
+        params.FieldByName("HTTP_NAME").SetAsString(options.user);
+        params.FieldByName("HTTP_PASS").SetAsString(options.password);
+    }
     params.Post();
 }
 

@@ -12,7 +12,7 @@
 //
 // The demo adds a price list of `rows` rows with Cyrillic names, countries,
 // boxes, stock, prices, types, price and NEW marks and pictures; colours in
-// TYPES; descriptions in INFO; two supplier filters; two clients with their own
+// TYPES; descriptions in INFO; the supplier's message "message.htm"; two supplier filters; two clients with their own
 // formulas (the second one's price list enciphered with its password); PARAMS
 // pointing at `server`. Everything comes from a fixed seed: the same options
 // make the same files.
@@ -27,6 +27,10 @@ struct TInstallationOptions {
     // The exchange server, "http[s]://host[:port][/path]"; empty leaves PARAMS
     // without a server.
     std::string server;
+    // The exchange login written into PARAMS (HTTP_NAME, HTTP_PASS); empty:
+    // none.
+    std::string user;
+    std::string password;
     // Replace tables already in the folder.
     bool force = false;
     uint32_t seed = 20240101;

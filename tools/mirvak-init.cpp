@@ -2,7 +2,7 @@
 // with a demo supplier as if a first exchange had already run.
 //
 //   mirvak-init [--force] DIR
-//   mirvak-init --demo [--rows N] [--server URL] [--force] DIR
+//   mirvak-init --demo [--rows N] [--server URL [--login USER:PASS]] [--force] DIR
 //   either one with --update-key FILE: the supplier's public key for updates
 //
 // Exit codes: 0 made, 1 failed (the message on stderr), 2 usage error.
@@ -20,13 +20,15 @@
 namespace {
 
 const char* const kUsage =
-    "usage: mirvak-init [--demo [--rows N] [--server URL]] [--update-key FILE] [--force] DIR\n"
+    "usage: mirvak-init [--demo [--rows N] [--server URL [--login USER:PASS]]] [--update-key FILE]\n"
+    "                   [--force] DIR\n"
     "  Makes the data folder DIR: its subfolders, PARAMS and CLIENTS (enciphered),\n"
     "  ARCHIV_H, ARCHIV, FILTERS and TYPES with their index tags.\n"
     "  --demo        adds a demo supplier: a price list of N rows (default 20000)\n"
     "                with pictures and descriptions, filters, types and two more\n"
     "                clients, as if a first exchange had already run\n"
     "  --server URL  the exchange server PARAMS points at (http:// or https://)\n"
+    "  --login USER:PASS  the user name and password on that server\n"
     "  --update-key FILE  the supplier's public key (PEM, Ed25519) that program\n"
     "                updates are checked against, kept as DIR/openssl/update-key.pem\n"
     "  --force       replaces the tables of a folder that already holds some\n";
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
     bool rowsGiven = false;
     std::string updateKey;
     bool serverGiven = false;
+    bool loginGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> std::string {
@@ -69,6 +72,14 @@ int main(int argc, char** argv) {
                 serverGiven = true;
             } else if (arg == "--update-key") {
                 updateKey = value("--update-key");
+            } else if (arg == "--login") {
+                const std::string login = value("--login");
+                const size_t colon = login.find(':');
+                if (colon == 0 || colon == std::string::npos)
+                    return Usage("--login needs USER:PASS, not \"" + login + "\"");
+                options.user = login.substr(0, colon);
+                options.password = login.substr(colon + 1);
+                loginGiven = true;
             } else if (arg.rfind("--", 0) == 0) {
                 return Usage("unknown option " + arg);
             } else if (dir.empty()) {
@@ -83,6 +94,7 @@ int main(int argc, char** argv) {
     if (dir.empty()) return Usage("no folder given");
     if ((rowsGiven || serverGiven) && !options.demo)
         return Usage("--rows and --server need --demo");
+    if (loginGiven && !serverGiven) return Usage("--login needs --server");
 
     if (!updateKey.empty() && !IsUpdateKeyFile(updateKey)) {
         std::cerr << "mirvak-init: " << updateKey

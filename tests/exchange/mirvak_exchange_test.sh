@@ -37,7 +37,7 @@ settings() {
 }
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-"$server" demo "$work/server" >/dev/null
+"$server" fixture "$work/server" >/dev/null
 "$server" start "$work/server" --port "$port" >/dev/null || { echo "FAIL: no server"; exit 1; }
 trap '"$server" stop "$work/server" >/dev/null 2>&1' EXIT
 

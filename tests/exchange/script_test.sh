@@ -28,14 +28,14 @@ expect_exit 2 "$script"
 expect_exit 2 "$script" bogus "$work/root"
 expect_exit 3 "$script" status "$work/root"
 expect_exit 1 "$script" start "$work/root"
-expect_exit 0 "$script" demo "$work/root"
+expect_exit 0 "$script" fixture "$work/root"
 for f in exch-config.php users/demo/info/params.inf users/demo/info/clients.inf users/demo/info/1.inf \
          users/demo/prices/price.zip users/demo/prices/info.zip users/demo/images/images1.zip \
          users/demo/in/readme.txt; do
-  [ -s "$work/root/$f" ] || { echo "FAIL: demo lacks $f"; failures=$((failures + 1)); }
+  [ -s "$work/root/$f" ] || { echo "FAIL: fixture lacks $f"; failures=$((failures + 1)); }
 done
 for d in orders out; do
-  [ -d "$work/root/users/demo/$d" ] || { echo "FAIL: demo lacks $d"; failures=$((failures + 1)); }
+  [ -d "$work/root/users/demo/$d" ] || { echo "FAIL: fixture lacks $d"; failures=$((failures + 1)); }
 done
 
 # A port already taken: the start fails and leaves no process behind.

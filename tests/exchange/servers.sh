@@ -18,7 +18,7 @@ free_port() {
 
 prepare() {
   local root="$1"
-  "$script" demo "$root" >/dev/null
+  "$script" fixture "$root" >/dev/null
   root="$(cd "$root" && pwd)"
   local home="$root/users/demo"
   cat >"$root/exch-config.php" <<CONF

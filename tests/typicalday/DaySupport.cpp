@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -15,6 +16,8 @@
 #include <QWidget>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "tests/userlevel/UserLevel.h"
 
 namespace fs = std::filesystem;
 
@@ -70,8 +73,9 @@ TSupplierServer::TSupplierServer(fs::path root) : root_(std::move(root)) {
 
 TSupplierServer::~TSupplierServer() { Stop(); }
 
-void TSupplierServer::MakeDemo() {
-    if (Shell(Script() + " demo " + Quoted(root_) + " >/dev/null") != 0)
+void TSupplierServer::MakeDemo(int rows) {
+    if (Shell("MIRVAK_INIT=" + Quoted(MIRVAK_INIT) + " " + Script() + " demo " + Quoted(root_) + " --rows " +
+              std::to_string(rows) + " >/dev/null") != 0)
         throw std::runtime_error("supplier-server demo failed");
 }
 
@@ -114,20 +118,21 @@ void TShots::TakeActive(const std::string& step) {
 
 std::string Describe(QWidget* window) {
     if (!window) return "(no window)";
-    std::string text = std::string(window->metaObject()->className()) + " \"" +
-                       window->windowTitle().toStdString() + "\"";
+    std::string text = std::string(window->metaObject()->className()) + " " +
+                       window->objectName().toStdString() + " \"" + window->windowTitle().toStdString() + "\"";
     if (auto* box = qobject_cast<QMessageBox*>(window)) text += ": " + box->text().toStdString();
     return text;
 }
 
-bool ClickButton(QWidget* box, const QString& text) {
-    for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
-        if (button->text() == text && button->isVisible()) {
-            button->click();
-            return true;
-        }
-    return false;
+std::string TopLevels() {
+    std::string text;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            text += (text.empty() ? "" : "; ") + Describe(window) + (window->isActiveWindow() ? " (active)" : "");
+    return text.empty() ? "none" : text;
 }
+
+bool IsFileDialog(QWidget& window) { return qobject_cast<QFileDialog*>(&window) != nullptr; }
 
 TModalAnswers::TModalAnswers(TShots& shots) : shots_(shots) {
     timer_.setInterval(20);
@@ -162,7 +167,7 @@ void TModalAnswers::ExpectBox(std::string step, const QString& text, const QStri
         [this, button, caption](QWidget& w) {
             if (w.windowTitle() != caption)
                 failures_.push_back("caption of " + Describe(&w) + ", expected \"" + caption.toStdString() + "\"");
-            if (!ClickButton(&w, button)) {
+            if (!userlevel::ClickButton(button, &w)) {
                 failures_.push_back("no button \"" + button.toStdString() + "\" on " + Describe(&w));
                 if (auto* dialog = qobject_cast<QDialog*>(&w)) dialog->reject();
             }
@@ -179,8 +184,8 @@ void TModalAnswers::Look() {
     QWidget* window = QApplication::activeModalWidget();
     if (!window || !window->isVisible() || window->property("dayAnswered").toBool()) return;
     const QString name = window->objectName();
-    // The exchange window and the hourglass windows of long work come and go
-    // by themselves: a picture of the exchange once it has something to say.
+    // The exchange window, the hourglass windows of long work and the export's
+    // progress come and go by themselves: a picture of the exchange once it has something to say.
     if (name == QLatin1String("ExchangeForm")) {
         auto* status = window->findChild<QLabel*>(QStringLiteral("stStatus"));
         if (!window->property("dayShot").toBool() && status && !status->text().isEmpty()) {
@@ -189,8 +194,13 @@ void TModalAnswers::Look() {
         }
         return;
     }
-    if (name == QLatin1String("StatusWindow")) return;
+    if (name == QLatin1String("StatusWindow") || name == QLatin1String("TDBGridToExcelForm")) return;
+    // A person answers a window once it is in front and has the keys.
+    if (!userlevel::WaitActive(window, 0)) return;
     window->setProperty("dayAnswered", true);
+    if (qEnvironmentVariableIsSet("MIRVAK_DAY_TRACE"))
+        std::fprintf(stderr, "modal %s parent %s; windows %s\n", Describe(window).c_str(),
+                     Describe(window->parentWidget()).c_str(), TopLevels().c_str());
     if (auto* box = qobject_cast<QMessageBox*>(window)) boxes_.push_back(box->text().toStdString());
     if (!expected_.empty() && expected_.front().matches(*window)) {
         TExpected next = std::move(expected_.front());

@@ -32,8 +32,9 @@ public:
     TSupplierServer(const TSupplierServer&) = delete;
     TSupplierServer& operator=(const TSupplierServer&) = delete;
 
-    // Fills the root with the demo supplier (before Start).
-    void MakeDemo();
+    // Fills the root with the demo supplier of that many price rows (before
+    // Start).
+    void MakeDemo(int rows);
     void Start();
     void Stop();
     const std::filesystem::path& Root() const { return root_; }
@@ -62,8 +63,10 @@ private:
 
 // What a modal window shows: its class, caption and, for a message box, its text.
 std::string Describe(QWidget* window);
-// The message box's button of that text clicked; false when it has none.
-bool ClickButton(QWidget* box, const QString& text);
+// The visible top-level windows, the active one marked, for a failure message.
+std::string TopLevels();
+// Whether the window is a file dialog.
+bool IsFileDialog(QWidget& window);
 
 class TModalAnswers {
 public:
@@ -82,6 +85,8 @@ public:
     void ExpectWindow(std::string step, const QString& objectName, const QString& caption,
                       std::function<void(QWidget&)> answer);
     bool Done() const { return expected_.empty(); }
+    // Forgets what was still expected (a day that failed midway).
+    void Forget() { expected_.clear(); }
     // What was still expected, for a failure message.
     std::string Pending() const;
     // Unexpected windows and their texts.

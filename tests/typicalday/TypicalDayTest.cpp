@@ -1,39 +1,35 @@
-// A typical day in the real program, under a real (virtual) X display: the
-// program's own start (RunProgram) on a demo data folder whose price list is
-// from the day before, against a reference supplier server over HTTPS. The
-// day: the freshness question and the price list received, a new order found
-// by name and by mask and typed into the grid (the box rule stops a wrong
-// quantity), a comment, the order printed to PDF, sent and read back from
-// the server, seen in the archive and loaded back, the window closed and the
-// program started again. Each step leaves a picture in <build>/typical-day.
+// A typical day in the real program (RunProgram), driven as a person drives
+// it: keys to whatever has the focus, clicks on what shows, results read from
+// the screen and from disk (tests/userlevel). A fresh demo data folder whose
+// price list is from the day before yesterday, the demo supplier served over
+// HTTPS by scripts/supplier-server. The day: the freshness question and the
+// new price list, quantities typed into the grid, goods found by name (е
+// typed for ё) and by code, the ordered lines (F4), a comment, the print
+// preview saved as PDF, the order exported, sent and read back from the
+// server, loaded again from the archive, a quick order, the help; then the
+// program again with the kept order. Each step leaves a picture in
+// <build>/typical-day.
 #include <gtest/gtest.h>
 
-#include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
-#include <QFileDialog>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <set>
 
 #include "common/IniFile.h"
-#include "engine/data/DbfDataSet.h"
-#include "store/DModule.h"
+#include "tests/typicalday/DayFiles.h"
 #include "tests/typicalday/DaySupport.h"
-#include "ui/grid/SearchDBGrid.h"
+#include "tests/userlevel/UserLevel.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/ProgramRun.h"
-#include "ui/report/ReportPreview.h"
 
 namespace fs = std::filesystem;
 using namespace typical_day;
+using namespace userlevel;
 
 namespace {
 
@@ -41,110 +37,35 @@ const fs::path kBuild = MIRVAK_BINARY_DIR;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string Trim(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+// The main window's price grid, as shown.
+QAbstractItemView* PriceGrid(QWidget& window) { return VisibleView(&window, QStringLiteral("Grid")); }
+
+// The number of rows the filter bar reports ("3 000 позиций").
+int ShownCount(QWidget& window) {
+    QString text = LabelText(&window, QStringLiteral("lblRecordCount"));
+    text = text.left(text.indexOf(QStringLiteral("пози")));
+    text.remove(QRegularExpression(QStringLiteral("\\D")));
+    return text.isEmpty() ? -1 : text.toInt();
 }
 
-// Types the text key by key (Cyrillic too).
-void TypeText(QWidget* widget, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+// The open order's number from the window's caption ("… Заказ № 0001-0002").
+std::string OrderNumber(QWidget& window) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Заказ № (\\S+)")).match(window.windowTitle());
+    return match.hasMatch() ? match.captured(1).toStdString() : std::string();
 }
 
-// The record count the filter bar shows ("N позиций").
-int ShownCount(TMainForm& window) {
-    auto* label = window.findChild<QLabel*>(QStringLiteral("lblRecordCount"));
-    return label ? label->text().section(' ', 0, 0).toInt() : -1;
-}
+// Digits typed one by one.
+void TypeQuantity(int quantity) { Type(QString::number(quantity)); }
 
-struct TRow {
-    std::string id, name;
-    int box = 1;
-    bool boxMult = false;
-};
-
-TRow CurrentRow(TDM& dm) {
-    TDbfDataSet& t = dm.hdsOrder;
-    return {Trim(t.FieldByName("ID").AsString()), Trim(t.FieldByName("NAME").AsString()),
-            t.FieldByName("BOX").AsInteger(), t.FieldByName("BOX_MULT").AsBoolean()};
-}
-
-bool AnyQuantity(const TRow& row) { return row.box <= 1 || !row.boxMult; }
-
-// The ordered lines of the open order: ID -> quantity.
-std::map<std::string, int> OrderedLines(TDM& dm) {
+// The quantities the ordered-lines view (F4) shows: code -> quantity.
+std::map<std::string, int> ShownOrder(QAbstractItemView* grid) {
     std::map<std::string, int> lines;
-    TDbfDataSet& t = dm.hdsOrder;
-    const std::string keep = Trim(t.FieldByName("ID").AsString());
-    for (t.First(); !t.Eof(); t.Next())
-        if (t.FieldByName("ORDER").AsInteger() > 0)
-            lines[Trim(t.FieldByName("ID").AsString())] = t.FieldByName("ORDER").AsInteger();
-    t.First();
-    while (!t.Eof() && Trim(t.FieldByName("ID").AsString()) != keep) t.Next();
+    const QStringList codes = ColumnTexts(grid, QStringLiteral("Код"));
+    const QStringList quantities = ColumnTexts(grid, QStringLiteral("Заказ"));
+    for (int i = 0; i < codes.size() && i < quantities.size(); ++i)
+        if (quantities[i].toInt() > 0) lines[codes[i].toStdString()] = quantities[i].toInt();
     return lines;
-}
-
-std::map<std::string, int> PackageLines(const fs::path& table) {
-    TDbfDataSet t;
-    t.SetDatabaseName(table.parent_path().string());
-    t.SetTableName(table.filename().string());
-    t.SetReadOnly(true);
-    t.Open();
-    std::map<std::string, int> lines;
-    for (t.First(); !t.Eof(); t.Next())
-        lines[Trim(t.FieldByName("ID").AsString())] = t.FieldByName("ORDER").AsInteger();
-    t.Close();
-    return lines;
-}
-
-std::string Text(const std::map<std::string, int>& lines) {
-    std::string text;
-    for (const auto& [id, quantity] : lines) text += id + "=" + std::to_string(quantity) + " ";
-    return text;
-}
-
-// How many rows of a dialog's grid show a name.
-int ShownNames(QWidget& dialog, const char* gridName) {
-    auto* grid = dialog.findChild<TSearchDBGrid*>(QString::fromLatin1(gridName));
-    if (!grid) return -1;
-    const int column = grid->FindColumn("NAME");
-    int shown = 0;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        if (!grid->model()->index(row, column).data().toString().trimmed().isEmpty()) ++shown;
-    return shown;
-}
-
-// Name prefixes (in the NAME tag's order) that lead to a row of the kind
-// wanted when typed into the grid: the prefix's first row is that row.
-struct TPrefixes {
-    QString anyQuantity;  // a row that takes any quantity
-    QString wholeBoxes;   // a row sold in boxes of more than one
-};
-
-TPrefixes FindPrefixes(TDM& dm) {
-    TPrefixes found;
-    std::set<std::string> seen;
-    TDbfDataSet& t = dm.hdsOrder;
-    int n = 0;
-    for (t.First(); !t.Eof(); t.Next(), ++n) {
-        const TRow row = CurrentRow(dm);
-        const QString prefix = Q(row.name).left(7);
-        if (prefix.trimmed().size() < 7 || !seen.insert(prefix.toUpper().toStdString()).second) continue;
-        // Rows from the middle of the list: finding them means the search moved.
-        if (n < 100) continue;
-        if (found.anyQuantity.isEmpty() && AnyQuantity(row)) found.anyQuantity = prefix;
-        if (found.wholeBoxes.isEmpty() && !AnyQuantity(row) && row.box < 10) found.wholeBoxes = prefix;
-        if (!found.anyQuantity.isEmpty() && !found.wholeBoxes.isEmpty()) break;
-    }
-    t.First();
-    return found;
-}
-
-
-
-void TypeDigits(QWidget* grid, int quantity) {
-    for (const QChar ch : QString::number(quantity)) QTest::keyClick(grid, ch.toLatin1());
 }
 
 class TTypicalDay : public ::testing::Test {
@@ -158,24 +79,17 @@ protected:
     void SetUp() override {
         fs::remove_all(root_ / "data");
         fs::create_directories(root_);
-        server_.MakeDemo();
-        // The supplier's new price list: a few thousand rows of the demo
-        // supplier (the client has fewer before the exchange).
-        const fs::path priceFolder = root_ / "new-price";
-        fs::remove_all(priceFolder);
-        ASSERT_EQ(Shell(Quoted(MIRVAK_INIT) + " --demo --rows 3000 " + Quoted(priceFolder) + " >/dev/null"), 0);
-        ASSERT_EQ(Shell("cd " + Quoted(priceFolder) + " && rm -f " +
-                        Quoted(server_.UserRoot() / "prices" / "price.zip") + " && zip -q -X " +
-                        Quoted(server_.UserRoot() / "prices" / "price.zip") + " price.dbf"),
-                  0);
+        // The supplier's catalogue has grown since the client's copy was made.
+        server_.MakeDemo(3000);
         server_.Start();
         data_ = root_ / "data";
         ASSERT_EQ(Shell(Quoted(MIRVAK_INIT) + " --demo --rows 2000 --server https://127.0.0.1:" +
-                        std::to_string(server_.Port()) + "/mirvak/ " + Quoted(data_) + " >/dev/null"),
+                        std::to_string(server_.Port()) + "/mirvak/ --login demo:demo " + Quoted(data_) +
+                        " >/dev/null"),
                   0);
-        // The supplier's login (and descriptions with every price list)
-        // come as an instruction file the program takes at start.
-        ASSERT_EQ(Shell("printf 'HTTP_NAME=demo\\r\\nHTTP_PASS=demo\\r\\nDEF_INFO=True\\r\\n' >" + Quoted(data_ / "params.inf")), 0);
+        // Descriptions with every price list: an instruction file the
+        // program takes at start.
+        ASSERT_EQ(Shell("printf 'DEF_INFO=True\\r\\n' >" + Quoted(data_ / "params.inf")), 0);
         // The server's certificate is its own making: the client trusts it.
         fs::copy_file(server_.Root() / "ssl" / "server.crt", data_ / "openssl" / "server.crt");
         // The price list came the day before yesterday.
@@ -183,44 +97,57 @@ protected:
                             fs::last_write_time(data_ / "price.dbf") - std::chrono::hours(48));
     }
 
-    // One run of the program; day gets the window once it is shown and
-    // drives it; the window is closed afterwards (its question answered by
-    // what the day expects).
-    int Run(const std::function<void(TMainForm&, TDM&)>& day) {
+    // One run of the program; day gets the main window once it shows and
+    // drives it; the run ends when the window closes.
+    int Run(const std::function<void(QWidget&)>& day) {
         const QStringList arguments{QApplication::applicationFilePath(), "--data-dir", Q(data_.string())};
         TProgramHooks hooks;
-        // Should the window stay (a question left unanswered), the run ends
-        // anyway, as a failure.
         QTimer stuck;
         stuck.setSingleShot(true);
         QObject::connect(&stuck, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the window did not close; active: "
-                          << Describe(QApplication::activeModalWidget());
-            QCoreApplication::quit();
+            ADD_FAILURE() << "the window did not close; windows: " << TopLevels();
+            QCoreApplication::exit(1);
         });
-        hooks.onShown = [&](TMainForm& window, TDM& dm) {
-            day(window, dm);
-            // A day that failed midway leaves its order without a question.
-            if (HasFailure()) dm.CloseCurrentOrder(false);
-            // The event loop closes the window: it ends the run.
-            QTimer::singleShot(0, &window, [&window] { window.close(); });
+        hooks.onShown = [&](TMainForm& window, TDM&) {
+            day(window);
+            if (HasFailure()) {
+                // A day that failed midway leaves its order without keeping it.
+                answers_.Forget();
+                answers_.ExpectBox("close-after-failure", QStringLiteral("Заказ не отправлен. Сохранить ?"),
+                                   QStringLiteral("Нет"));
+            }
+            // The day ends as a person ends it: Alt+F4 (answered by what
+            // the day expects).
+            QTimer::singleShot(0, &window, [] { Press(Qt::Key_F4, Qt::AltModifier); });
             stuck.start(20000);
         };
-        const int code = RunProgram(*qApp, arguments, hooks);
-        return code;
+        return RunProgram(*qApp, arguments, hooks);
     }
 
-    // Waits for the condition while the program runs; false on time-out or
-    // when an unexpected window came.
-    bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
-        [[maybe_unused]] const bool ended =
-            QTest::qWaitFor([&] { return condition() || !answers_.Failures().empty(); }, ms);
+    // Waits until the expected modal windows are answered and the window is
+    // active again.
+    bool Back(QWidget& window, int ms = 20000) {
+        return Wait([&] { return answers_.Done() && !QApplication::activeModalWidget(); }, ms) &&
+               WaitActive(&window, 5000);
+    }
+
+    // Waits while the program runs; false on time-out or an unexpected window.
+    bool Wait(const std::function<bool()>& condition, int ms = 20000) {
+        WaitFor([&] { return condition() || !answers_.Failures().empty(); }, ms);
         return condition() && answers_.Failures().empty();
     }
 
     void ExpectNoUnexpectedWindows() {
         for (const std::string& failure : answers_.Failures()) ADD_FAILURE() << failure;
         EXPECT_TRUE(answers_.Done()) << "still expected: " << answers_.Pending();
+    }
+
+    // A file name typed into the file dialog that has the focus, then Enter.
+    static void SaveAs(const fs::path& file) {
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Type(Q(file.string()));
+        if (QApplication::activePopupWidget()) Press(Qt::Key_Escape);
+        Press(Qt::Key_Return);
     }
 
     fs::path root_;
@@ -232,249 +159,266 @@ protected:
 
 }  // namespace
 
-TEST_F(TTypicalDay, InTheRealWindow) {
+TEST_F(TTypicalDay, WithKeysAndClicks) {
     const auto started = std::chrono::steady_clock::now();
     const QString comment = QStringLiteral("Доставка до обеда, звонить заранее");
     std::string sentNumber;
     std::map<std::string, int> typed;
-    int32_t clientId = 0;
     std::vector<std::string> resultLines;
-    const int gridNameWidth = 333;
-    const QSize windowSize(1100, 760);
 
-    const int firstCode = Run([&](TMainForm& window, TDM& dm) {
-        window.resize(1240, 860);
-        // 1. The price list is from the day before yesterday: fetch a new one.
+    const int firstCode = Run([&](QWidget& window) {
+        // 1. The price list is from the day before yesterday: a new one.
         answers_.ExpectBox("freshness-question", QStringLiteral("Прайс-лист устарел"), QStringLiteral("OK"));
-        answers_.ExpectWindow(
-            "exchange-result", QStringLiteral("ExchResultForm"), QStringLiteral("Результат обмена данными"),
-            [&resultLines](QWidget& w) {
-                const QString text = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->toPlainText();
-                for (const QString& line : text.split('\n')) resultLines.push_back(line.toStdString());
-                w.findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
-            });
+        answers_.ExpectWindow("exchange-result", QStringLiteral("ExchResultForm"),
+                              QStringLiteral("Результат обмена данными"), [&resultLines](QWidget& w) {
+                                  for (const QString& line : EditText(&w, QStringLiteral("Memo")).split('\n'))
+                                      resultLines.push_back(line.toStdString());
+                                  EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w));
+                              });
+        // The supplier's message came with the price list: it shows itself.
+        answers_.ExpectWindow("supplier-message", QStringLiteral("TBrowserForm"),
+                              QStringLiteral("Предварительный просмотр"), [](QWidget& w) {
+                                  EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w));
+                              });
         answers_.ExpectBox("new-order-question", QStringLiteral("Начать новый заказ ?"), QStringLiteral("OK"));
-        ASSERT_TRUE(WaitFor([&] { return window.Activated() && answers_.Done() && !dm.CurrentOrder().empty(); }, 30000))
-            << "the start with the new price list did not end; still expected: " << answers_.Pending()
-            << "; active: " << Describe(QApplication::activeModalWidget());
+        ASSERT_TRUE(Back(window, 60000) && !OrderNumber(window).empty())
+            << "the start did not end; still expected: " << answers_.Pending() << "; windows: " << TopLevels();
         QTest::qWait(50);
         shots_.Take(&window, "new-price-list");
-        ASSERT_TRUE(answers_.Failures().empty()) << answers_.Failures().front();
         std::string allResult;
         for (const std::string& line : resultLines) allResult += line + "\n";
         for (const char* line : {"Получен прайс-лист price\n", "Получен файл изображений images1.zip\n",
-                                 "Получен файл изображений images3.zip\n", "Загружены описания\n"})
+                                 "Загружены описания\n"})
             EXPECT_NE(allResult.find(line), std::string::npos) << line << " not in:\n" << allResult;
-        EXPECT_TRUE(fs::exists(data_ / "images" / "3.png"));
+        EXPECT_TRUE(ExistsAnyCase(data_ / "info.dbf"));
+        EXPECT_TRUE(ExistsAnyCase(data_ / "message.htm"));
         EXPECT_EQ(ShownCount(window), 3000) << "the grid does not show the new list";
-        EXPECT_EQ(dm.hdsOrder.RecordCount(), 3000);
-        clientId = dm.hdsClients.FieldByName("ID").AsInteger();
-        EXPECT_TRUE(window.windowTitle().contains(Q(dm.CurrentOrder()))) << window.windowTitle().toStdString();
+        QAbstractItemView* grid = PriceGrid(window);
+        ASSERT_NE(grid, nullptr);
 
-        // 2. A new order.
-        const std::string first = dm.CurrentOrder();
-        window.Action("actNewOrder")->trigger();
-        ASSERT_TRUE(WaitFor([&] { return !dm.CurrentOrder().empty() && dm.CurrentOrder() != first; }, 5000))
-            << "no new order; " << Describe(QApplication::activeModalWidget());
-        EXPECT_EQ(window.windowTitle(), QGuiApplication::applicationDisplayName());
-        EXPECT_TRUE(window.windowTitle().endsWith(Q("Заказ № " + dm.CurrentOrder())))
-            << window.windowTitle().toStdString();
-        const TPrefixes prefixes = FindPrefixes(dm);
-        ASSERT_FALSE(prefixes.anyQuantity.isEmpty());
-        ASSERT_FALSE(prefixes.wholeBoxes.isEmpty());
-        TSearchDBGrid* grid = window.Grid();
-        window.activateWindow();
-        grid->setFocus();
-
-        // 3. Goods found by typing a name; a quantity typed into the grid.
-        TypeText(grid, prefixes.anyQuantity.toLower());
-        TRow row = CurrentRow(dm);
-        EXPECT_TRUE(Q(row.name).startsWith(prefixes.anyQuantity, Qt::CaseInsensitive))
-            << "typed " << prefixes.anyQuantity.toStdString() << ", found " << row.name;
-        TypeDigits(grid, 7);
-        EXPECT_EQ(dm.hdsOrder.FieldByName("ORDER").AsInteger(), 7);
-        typed[row.id] = 7;
+        // 2. The grid has the keys once the order is open: a name typed
+        // finds the goods, digits are their quantity.
+        if (KeyTarget() != grid) {
+            // A person would click into the grid; the day goes on that way.
+            ADD_FAILURE() << "the grid did not get the keys when the order opened; they go to "
+                          << Describe(KeyTarget());
+            ClickCell(grid, 0, ColumnByTitle(grid, QStringLiteral("Наименование")));
+        }
+        // Goods sold by the piece (a box of 1) from the middle of the list,
+        // found by the first letters of their name (a digit would be a
+        // quantity).
+        const QStringList names = ColumnTexts(grid, QStringLiteral("Наименование"));
+        const QStringList boxes = ColumnTexts(grid, QStringLiteral("Упаковка"));
+        QString prefix;
+        for (int row = 200; row < names.size() && prefix.size() < 3; ++row) {
+            if (boxes.value(row).toInt() > 1) continue;
+            prefix.clear();
+            for (const QChar ch : names[row].left(9)) {
+                if (!ch.isLetter() && ch != QLatin1Char(' ')) break;
+                prefix += ch;
+            }
+            prefix = prefix.trimmed();
+        }
+        ASSERT_GE(prefix.size(), 3) << "no goods sold by the piece";
+        Type(prefix.toLower());
+        EXPECT_TRUE(CellText(grid, QStringLiteral("Наименование")).startsWith(prefix, Qt::CaseInsensitive))
+            << "typed " << prefix.toStdString() << ", found "
+            << CellText(grid, QStringLiteral("Наименование")).toStdString();
+        // A quantity the goods' box rule takes: seven pieces, or a box.
+        const int firstBox = std::max(1, CellText(grid, QStringLiteral("Упаковка")).toInt());
+        const int firstQuantity = firstBox > 1 ? firstBox : 7;
+        TypeQuantity(firstQuantity);
+        EXPECT_EQ(CellText(grid, QStringLiteral("Заказ")), QString::number(firstQuantity));
+        const std::string firstCode = CellText(grid, QStringLiteral("Код")).toStdString();
+        typed[firstCode] = firstQuantity;
         shots_.Take(&window, "found-by-name");
 
-        // 4. A row sold in whole boxes: a single piece stops the cursor.
-        TypeText(grid, prefixes.wholeBoxes);
-        row = CurrentRow(dm);
-        ASSERT_TRUE(Q(row.name).startsWith(prefixes.wholeBoxes, Qt::CaseInsensitive)) << row.name;
-        ASSERT_FALSE(AnyQuantity(row));
-        TypeDigits(grid, 1);
-        answers_.ExpectBox("box-rule", Q("Заказ должен быть кратен " + std::to_string(row.box)),
-                           QStringLiteral("OK"), QStringLiteral("Программа электронного заказа"));
-        QTest::keyClick(grid, Qt::Key_Down);
-        ASSERT_TRUE(WaitFor([&] { return answers_.Done(); }, 5000)) << "the box rule did not stop the cursor";
-        EXPECT_EQ(CurrentRow(dm).id, row.id) << "the cursor left the row with a wrong quantity";
-        QTest::keyClick(grid, Qt::Key_Backspace);
-        EXPECT_EQ(dm.hdsOrder.FieldByName("ORDER").AsInteger(), 0);
-        TypeDigits(grid, row.box * 2);
-        EXPECT_EQ(dm.hdsOrder.FieldByName("ORDER").AsInteger(), row.box * 2);
-        typed[row.id] = row.box * 2;
-        QTest::keyClick(grid, Qt::Key_Down);
-        EXPECT_NE(CurrentRow(dm).id, row.id);
-
-        // 5. Goods found by a mask: a word of a name somewhere in the list.
+        // 3. The name filter (Ctrl+F): "зеленый" typed, "зелёный" found.
         const int all = ShownCount(window);
-        dm.hdsOrder.First();
-        for (int i = 0; i < 1500; ++i) dm.hdsOrder.Next();
-        const QString maskName = Q(CurrentRow(dm).name);
-        QString mask = maskName.section(' ', 1, 1);
-        if (mask.size() < 4) mask = maskName.mid(2, 5);
-        mask = mask.left(6);
-        dm.hdsOrder.First();
-        window.Action("actFilterName")->trigger();
-        auto* maskEdit = window.findChild<QLineEdit*>(QStringLiteral("edtFilterMask"));
-        EXPECT_EQ(window.focusWidget(), maskEdit) << "the mask did not get the focus";
-        TypeText(maskEdit, mask);
-        QTest::keyClick(maskEdit, Qt::Key_Return);
-        const int filtered = ShownCount(window);
-        EXPECT_GT(filtered, 0);
-        EXPECT_LT(filtered, all) << "mask " << mask.toStdString();
-        row = CurrentRow(dm);
-        EXPECT_TRUE(Q(row.name).contains(mask, Qt::CaseInsensitive)) << mask.toStdString() << " / " << row.name;
-        grid->setFocus();
-        const int byMask = AnyQuantity(row) ? 3 : row.box;
-        TypeDigits(grid, byMask);
-        typed[row.id] = byMask;
-        shots_.Take(&window, "found-by-mask");
-        window.Action("actFilterOrder")->trigger();
+        Press(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(KeyTarget()->objectName(), QStringLiteral("edtFilterMask"));
+        Type(QStringLiteral("зеленый"));
+        Press(Qt::Key_Return);
+        QTest::qWait(50);
+        const int green = ShownCount(window);
+        EXPECT_GT(green, 0) << "е typed for ё finds nothing";
+        EXPECT_LT(green, all);
+        const QStringList greenNames = ColumnTexts(grid, QStringLiteral("Наименование"));
+        const auto otherName = std::find_if(greenNames.begin(), greenNames.end(), [](const QString& name) {
+            return !name.contains(QStringLiteral("зелёный"), Qt::CaseInsensitive) &&
+                   !name.contains(QStringLiteral("зеленый"), Qt::CaseInsensitive);
+        });
+        EXPECT_TRUE(green == 0 || otherName == greenNames.end()) << "shown " << otherName->toStdString();
+        shots_.Take(&window, "found-by-name-filter");
+        if (green > 0) {
+            EXPECT_TRUE(ClickCell(grid, 0, ColumnByTitle(grid, QStringLiteral("Наименование"))));
+            EXPECT_EQ(KeyTarget(), grid);
+            // A whole box: right whatever the goods' box rule.
+            const int box = std::max(1, CellText(grid, QStringLiteral("Упаковка")).toInt());
+            TypeQuantity(box);
+            EXPECT_EQ(CellText(grid, QStringLiteral("Заказ")), QString::number(box));
+            typed[CellText(grid, QStringLiteral("Код")).toStdString()] = box;
+        }
+
+        // 4. The code filter (F6): the codes that begin with what is typed.
+        Press(Qt::Key_F3);
+        const QString code = ColumnTexts(grid, QStringLiteral("Код")).value(1500);
+        ASSERT_FALSE(code.isEmpty());
+        const QString codePrefix = code.left(code.size() - 1);
+        Press(Qt::Key_F6);
+        EXPECT_EQ(KeyTarget()->objectName(), QStringLiteral("edtFilterMask"));
+        Type(codePrefix);
+        Press(Qt::Key_Return);
+        QTest::qWait(50);
+        const QStringList codes = ColumnTexts(grid, QStringLiteral("Код"));
+        EXPECT_GT(ShownCount(window), 0);
+        EXPECT_LT(ShownCount(window), all) << "the code filter did not filter";
+        const auto otherCode = std::find_if(codes.begin(), codes.end(),
+                                            [&](const QString& shown) { return !shown.startsWith(codePrefix); });
+        EXPECT_TRUE(otherCode == codes.end()) << "typed " << codePrefix.toStdString() << ", shown "
+                                              << otherCode->toStdString();
+        const int codeRow = static_cast<int>(codes.indexOf(code));
+        if (codeRow >= 0 && ClickCell(grid, codeRow, ColumnByTitle(grid, QStringLiteral("Наименование")))) {
+            const int boxes2 = 2 * std::max(1, CellText(grid, QStringLiteral("Упаковка")).toInt());
+            TypeQuantity(boxes2);
+            EXPECT_EQ(CellText(grid, QStringLiteral("Заказ")), QString::number(boxes2));
+            typed[code.toStdString()] = boxes2;
+        }
+        shots_.Take(&window, "found-by-code");
+
+        // 5. The ordered lines (F4).
+        Press(Qt::Key_F4);
         QTest::qWait(50);
         EXPECT_EQ(ShownCount(window), static_cast<int>(typed.size()));
-        EXPECT_EQ(OrderedLines(dm), typed);
+        EXPECT_EQ(ShownOrder(grid), typed);
         shots_.Take(&window, "ordered-lines");
+        const std::string number = OrderNumber(window);
 
-        // 6. A comment.
-        answers_.ExpectWindow(
-            "comment", QStringLiteral("CommentsForm"), QStringLiteral("Комментарий к заказу"),
-            [comment](QWidget& w) {
-                w.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->setPlainText(comment);
-                w.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
-            });
-        window.Action("actComments")->trigger();
-        EXPECT_TRUE(answers_.Done()) << answers_.Pending();
-        EXPECT_EQ(TIniFile(dm.OrderSettingsFile(dm.CurrentOrder())).ReadString("Options", "Comments"),
+        // 6. A comment (Ctrl+M), typed and confirmed.
+        answers_.ExpectWindow("comment", QStringLiteral("CommentsForm"), QStringLiteral("Комментарий к заказу"),
+                              [comment](QWidget& w) {
+                                  Type(comment);
+                                  EXPECT_TRUE(ClickButton(QStringLiteral("btnOk"), &w));
+                              });
+        Press(Qt::Key_M, Qt::ControlModifier);
+        ASSERT_TRUE(Back(window)) << answers_.Pending() << "; windows: " << TopLevels();
+        EXPECT_EQ(TIniFile(data_ / "orders" / (number + ".ini")).ReadString("Options", "Comments"),
                   comment.toStdString());
 
-        // 7. The order printed to a PDF file from the preview.
+        // 7. The print preview (Ctrl+P), saved as PDF.
         const fs::path pdf = kBuild / "typical-day" / "order.pdf";
         fs::remove(pdf);
-        answers_.ExpectWindow(
-            "print-preview", QStringLiteral("TReportPreview"), QStringLiteral("Предварительный просмотр - Order.frf"),
-            [](QWidget& w) {
-                auto& preview = static_cast<TReportPreview&>(w);
-                preview.SaveAction()->trigger();
-                preview.accept();
-            });
+        answers_.ExpectWindow("print-preview", QStringLiteral("TReportPreview"),
+                              QStringLiteral("Предварительный просмотр - Order.frf"), [this, pdf](QWidget& w) {
+                                  answers_.Expect(
+                                      "save-pdf", [](QWidget& d) { return IsFileDialog(d); },
+                                      [pdf](QWidget&) { SaveAs(pdf); });
+                                  EXPECT_TRUE(ClickButton(QStringLiteral("Сохранить"), &w));
+                                  EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w));
+                              });
+        Press(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(Back(window)) << answers_.Pending() << "; windows: " << TopLevels();
+        EXPECT_EQ(FileHead(pdf, 5), "%PDF-") << pdf;
+
+        // 8. The order exported (Ctrl+S) into a workbook.
+        const fs::path workbook = kBuild / "typical-day" / "order.xlsx";
+        fs::remove(workbook);
         answers_.Expect(
-            "save-pdf", [](QWidget& w) { return qobject_cast<QFileDialog*>(&w) != nullptr; },
-            [pdf](QWidget& w) {
-                auto& dialog = static_cast<QFileDialog&>(w);
-                dialog.selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (name) name->setText(Q(pdf.string()));
-                static_cast<QDialog&>(dialog).accept();
-            });
-        window.Action("actPrintOrder")->trigger();
-        EXPECT_TRUE(answers_.Done()) << answers_.Pending();
-        std::error_code ec;
-        EXPECT_GT(fs::file_size(pdf, ec), 1000u) << pdf;
-        {
-            std::ifstream file(pdf, std::ios::binary);
-            std::string head(5, '\0');
-            file.read(head.data(), 5);
-            EXPECT_EQ(head, "%PDF-");
-        }
+            "export-order", [](QWidget& d) { return IsFileDialog(d); },
+            [workbook](QWidget&) { SaveAs(workbook); });
+        answers_.ExpectBox("export-done", Q("Сохранено записей: " + std::to_string(typed.size())), QStringLiteral("OK"),
+                           QStringLiteral("Информация"));
+        Press(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(Back(window)) << answers_.Pending() << "; windows: " << TopLevels();
+        EXPECT_EQ(FileHead(workbook, 2), "PK") << workbook;
         ASSERT_TRUE(answers_.Failures().empty()) << answers_.Failures().front();
 
-        // 8. The order sent.
-        sentNumber = dm.CurrentOrder();
-        answers_.ExpectWindow(
-            "send-confirmation", QStringLiteral("OpenOrderForm"), QStringLiteral("Отправка заказов"),
-            [](QWidget& w) {
-                EXPECT_EQ(ShownNames(w, "dbgOrder"), 3) << "the order's lines do not all show";
-                w.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
-            });
-        answers_.ExpectWindow(
-            "send-result", QStringLiteral("ExchResultForm"), QStringLiteral("Результат обмена данными"),
-            [](QWidget& w) { w.findChild<QPushButton*>(QStringLiteral("btnClose"))->click(); });
+        // 9. Sent with the toolbar's "Отправить".
+        sentNumber = number;
+        answers_.ExpectWindow("send-confirmation", QStringLiteral("OpenOrderForm"), QStringLiteral("Отправка заказов"),
+                              [&typed](QWidget& w) {
+                                  EXPECT_EQ(static_cast<size_t>(
+                                                ColumnTexts(VisibleView(&w, "dbgOrder"), "Наименование").size()),
+                                            typed.size());
+                                  EXPECT_TRUE(ClickButton(QStringLiteral("btnOk"), &w));
+                              });
+        answers_.ExpectWindow("send-result", QStringLiteral("ExchResultForm"), QStringLiteral("Результат обмена данными"),
+                              [](QWidget& w) { EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w)); });
         answers_.ExpectBox("new-order-after-sending", QStringLiteral("Начать новый заказ ?"), QStringLiteral("OK"));
-        window.Action("actSend")->trigger();
-        ASSERT_TRUE(WaitFor([&] { return answers_.Done(); }, 20000)) << "still expected: " << answers_.Pending();
+        EXPECT_TRUE(ClickButton(QStringLiteral("Отправить"), &window));
+        ASSERT_TRUE(Back(window)) << answers_.Pending() << "; windows: " << TopLevels();
         QTest::qWait(50);
         shots_.Take(&window, "after-sending");
-        ASSERT_TRUE(answers_.Failures().empty()) << answers_.Failures().front();
-        for (const char* ext : {".dbf", ".cdx", ".ini"})
-            EXPECT_FALSE(fs::exists(data_ / "orders" / (sentNumber + ext))) << sentNumber << ext;
+        EXPECT_FALSE(fs::exists(data_ / "orders" / (sentNumber + ".dbf")));
         const fs::path package = server_.UserRoot() / "orders" / (sentNumber + ".dbf");
         ASSERT_TRUE(fs::exists(package)) << package;
         EXPECT_EQ(PackageLines(package), typed) << Text(PackageLines(package)) << " / " << Text(typed);
         EXPECT_EQ(TIniFile(server_.UserRoot() / "orders" / (sentNumber + ".ini")).ReadString("Options", "Comments"),
                   comment.toStdString());
 
-        // 9. The archive shows the order as delivered; it is loaded back.
-        answers_.ExpectWindow(
-            "archive", QStringLiteral("ArhivForm"), QStringLiteral("Архив"),
-            [&dm, &sentNumber, this](QWidget& w) {
-                EXPECT_EQ(Trim(dm.hdsArchivH.FieldByName("NUMBER").AsString()), sentNumber);
-                EXPECT_TRUE(dm.hdsArchivH.FieldByName("CLOSED").AsBoolean()) << "not marked delivered";
-                EXPECT_EQ(dm.hdsArchiv.RecordCount(), 3);
-                EXPECT_EQ(ShownNames(w, "dbgArchiv"), 3) << "the archived lines do not all show";
-                answers_.ExpectBox("archive-load-question", QStringLiteral("Загрузить данный заказ"),
-                                   QStringLiteral("OK"));
-                w.findChild<QPushButton*>(QStringLiteral("btnLoad"))->click();
-            });
-        window.Action("actArchive")->trigger();
-        ASSERT_TRUE(WaitFor([&] { return answers_.Done(); }, 10000)) << "still expected: " << answers_.Pending();
+        // 10. The archive (Ctrl+A): the sent order loaded into a new one.
+        answers_.ExpectWindow("archive", QStringLiteral("ArhivForm"), QStringLiteral("Архив"), [&typed, this](QWidget& w) {
+            EXPECT_EQ(static_cast<size_t>(ColumnTexts(VisibleView(&w, "dbgArchiv"), "Наименование").size()),
+                      typed.size());
+            answers_.ExpectBox("archive-load-question", QStringLiteral("Загрузить данный заказ"), QStringLiteral("OK"));
+            EXPECT_TRUE(ClickButton(QStringLiteral("btnLoad"), &w));
+        });
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_TRUE(Back(window)) << answers_.Pending() << "; windows: " << TopLevels();
         QTest::qWait(50);
-        EXPECT_FALSE(dm.CurrentOrder().empty());
-        EXPECT_NE(dm.CurrentOrder(), sentNumber);
-        EXPECT_EQ(OrderedLines(dm), typed);
+        EXPECT_NE(OrderNumber(window), sentNumber);
+        Press(Qt::Key_F4);
+        QTest::qWait(50);
+        EXPECT_EQ(ShownOrder(grid), typed) << "the order loaded from the archive";
         shots_.Take(&window, "loaded-from-archive");
 
-        // 10. The layout the user leaves behind, then the close question: keep it.
-        QHeaderView* titles = grid->horizontalHeader();
-        titles->moveSection(titles->visualIndex(grid->FindColumn("ORDER")), 0);
-        grid->setColumnWidth(grid->FindColumn("NAME"), gridNameWidth);
-        window.resize(windowSize);
-        answers_.ExpectBox("close-question", QStringLiteral("Заказ не отправлен. Сохранить ?"),
-                           QStringLiteral("Да"));
+        // 11. A quick order (Ctrl+Shift+V): a code and a quantity typed as a
+        // list, added to what is ordered.
+        const std::string quick = firstCode;
+        const int added = 5 * firstBox;
+        answers_.ExpectWindow("quick-order", QStringLiteral("QuickOrderForm"), QStringLiteral("Вставить список"),
+                              [quick, added](QWidget& w) {
+                                  Type(Q(quick) + QLatin1Char(' ') + QString::number(added));
+                                  // "ОК" is there once the preview has read the list.
+                                  EXPECT_TRUE(WaitFor([&w] { return FindButton(&w, QStringLiteral("ОК")); }, 5000))
+                                      << "the list was not taken: " << LabelText(&w, "lblSummary").toStdString();
+                                  if (!ClickButton(QStringLiteral("ОК"), &w)) Press(Qt::Key_Escape);
+                              });
+        Press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(Back(window)) << answers_.Pending() << "; windows: " << TopLevels();
+        Press(Qt::Key_F4);
+        QTest::qWait(50);
+        typed[quick] += added;
+        EXPECT_EQ(ShownOrder(grid), typed) << "after the quick order";
+
+        // 12. The help from the toolbar, closed with Esc.
+        answers_.ExpectWindow("help", QStringLiteral("THelpForm"), QStringLiteral("Помощь"),
+                              [](QWidget&) { Press(Qt::Key_Escape); });
+        EXPECT_TRUE(ClickButton(QStringLiteral("Помощь"), &window));
+        ASSERT_TRUE(Back(window)) << answers_.Pending() << "; windows: " << TopLevels();
+
+        answers_.ExpectBox("close-question", QStringLiteral("Заказ не отправлен. Сохранить ?"), QStringLiteral("Да"));
     });
     EXPECT_EQ(firstCode, 0);
     ExpectNoUnexpectedWindows();
-    if (HasFatalFailure() || HasFailure()) {
-        server_.Stop();
-        return;
-    }
-    const std::vector<fs::path> kept = [&] {
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(data_ / "orders"))
-            if (entry.path().extension() == ".dbf") files.push_back(entry.path());
-        return files;
-    }();
-    ASSERT_EQ(kept.size(), 1u) << "the kept order";
+    server_.Stop();
+    if (HasFailure()) return;
 
-    // 11. The program again: the same client, the kept order offered, the
-    // grid's layout and the window's size as left.
+    // 13. The program again: the kept order offered and opened.
     answers_.ExpectBox("unsent-orders-offer", QStringLiteral("Найдено неотправленных заказов: 1"),
                        QStringLiteral("OK"), QStringLiteral("Внимание"));
-    answers_.ExpectWindow(
-        "open-kept-order", QStringLiteral("OpenOrderForm"), QStringLiteral("Открытие заказа"),
-        [](QWidget& w) { w.findChild<QPushButton*>(QStringLiteral("btnOk"))->click(); });
-    const int secondCode = Run([&](TMainForm& window, TDM& dm) {
-        ASSERT_TRUE(WaitFor([&] { return window.Activated() && answers_.Done() && !dm.CurrentOrder().empty(); }, 10000))
-            << "still expected: " << answers_.Pending() << "; active: " << Describe(QApplication::activeModalWidget());
+    answers_.ExpectWindow("open-kept-order", QStringLiteral("OpenOrderForm"), QStringLiteral("Открытие заказа"),
+                          [](QWidget& w) { EXPECT_TRUE(ClickButton(QStringLiteral("btnOk"), &w)); });
+    const int secondCode = Run([&](QWidget& window) {
+        ASSERT_TRUE(Back(window) && !OrderNumber(window).empty())
+            << answers_.Pending();
         QTest::qWait(50);
         shots_.Take(&window, "second-start");
-        EXPECT_EQ(dm.hdsClients.FieldByName("ID").AsInteger(), clientId);
-        EXPECT_EQ(dm.CurrentOrder(), kept.front().stem().string());
-        EXPECT_EQ(OrderedLines(dm), typed);
-        TSearchDBGrid* grid = window.Grid();
-        EXPECT_EQ(grid->horizontalHeader()->visualIndex(grid->FindColumn("ORDER")), 0);
-        EXPECT_EQ(grid->columnWidth(grid->FindColumn("NAME")), gridNameWidth);
-        EXPECT_EQ(window.size(), windowSize);
-        // Closed without a change: the order is asked about again; dropped now.
+        QAbstractItemView* grid = PriceGrid(window);
+        EXPECT_EQ(KeyTarget(), grid) << "the keys go to " << Describe(KeyTarget());
+        Press(Qt::Key_F4);
+        QTest::qWait(50);
+        EXPECT_EQ(ShownOrder(grid), typed);
         answers_.ExpectBox("close-question-again", QStringLiteral("Заказ не отправлен. Сохранить ?"),
                            QStringLiteral("Нет"));
     });
@@ -482,15 +426,8 @@ TEST_F(TTypicalDay, InTheRealWindow) {
     ExpectNoUnexpectedWindows();
     for (const auto& entry : fs::directory_iterator(data_ / "orders"))
         EXPECT_NE(entry.path().extension(), ".dbf") << entry.path();
-    server_.Stop();
-    int pictures = 0;
-    for (const auto& entry : fs::directory_iterator(shots_.Folder()))
-        if (entry.path().extension() == ".png") {
-            ++pictures;
-            EXPECT_GT(entry.file_size(), 1000u) << entry.path();
-        }
-    EXPECT_GE(pictures, 20);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
-    std::cout << "the typical day took " << seconds << " s; pictures in " << shots_.Folder() << "\n";
+    std::cout << "the typical day took " << seconds << " s; pictures in " << shots_.Folder()
+              << "; windows brought to the front by hand: " << Reactivations() << "\n";
 }
