@@ -46,6 +46,11 @@ extern "C" void OnInterrupt(int) {
     interrupted = true;
 }
 
+// The exchange window of the running exchange: Ctrl-C reaches its Cancel
+// button at the next event processing, which every transfer does several
+// times a second, stalled or not.
+THeadlessExchangeWindow* runningWindow = nullptr;
+
 int Usage(const std::string& problem) {
     if (!problem.empty()) std::cerr << "mirvak-exchange: " << problem << '\n';
     std::cerr << kUsage;
@@ -78,7 +83,9 @@ public:
     }
     void BeginWait() override {}
     void EndWait() override {}
-    void ProcessPendingEvents() override {}
+    void ProcessPendingEvents() override {
+        if (runningWindow) runningWindow->ProcessEvents();
+    }
     std::unique_ptr<TProgressPort> OpenStatusWindow(const std::string&) override {
         class TStatus : public TProgressPort {
         public:
@@ -103,8 +110,12 @@ public:
         OnEvents = [](TExchangeControl& control) {
             if (interrupted.exchange(false)) control.Cancel();
         };
+        runningWindow = this;
     }
-    ~TCommandLineWindow() override { EndProgressLine(); }
+    ~TCommandLineWindow() override {
+        runningWindow = nullptr;
+        EndProgressLine();
+    }
 
     void SetCaption(const std::string& caption) override { Line(caption); }
     void SetStatus(const std::string& text) override {

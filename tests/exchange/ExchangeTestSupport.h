@@ -43,18 +43,21 @@ std::vector<std::string> ServerLog(TServerKind kind);
 // The fault-injecting server (fault_server.py) for the lifetime of the object.
 class TFaultServer {
 public:
-    TFaultServer();
+    // Plain HTTP; with a certificate name ("local", "expired", ... of
+    // tests/data/tls) HTTPS showing that certificate.
+    explicit TFaultServer(const std::string& certificate = {});
     ~TFaultServer();
     TFaultServer(const TFaultServer&) = delete;
     TFaultServer& operator=(const TFaultServer&) = delete;
 
     int Port() const { return port_; }
     // Settings pointing at it, with short time-outs.
-    TConnectionSettings Settings(bool resume = true) const;
+    TConnectionSettings Settings(bool resume = true, const std::string& user = "demo") const;
     // One JSON line per request it served.
     std::vector<std::string> Requests() const;
 
 private:
+    bool secure_ = false;
     pid_t pid_ = -1;
     int stdinFd_ = -1;
     int port_ = 0;

@@ -254,20 +254,23 @@ TEST(ReferenceServerHttps, AServerNotTrustedIsNotTalkedTo) {
     // The system's store does not know the server's self-signed certificate.
     settings.trustFile.clear();
     TExchangeProtocol p(settings, port, [] { return false; });
-    EXPECT_FALSE(p.GetFileInfo("in", "data5000.bin").Found());
+    const std::string why =
+        "\rСертификат сервера 127.0.0.1 не заслуживает доверия: он выдан неизвестным центром "
+        "сертификации (сертификат сервера поставщика кладется в папку openssl под именем "
+        "server.crt).";
+    EXPECT_EQ(MessageOf([&] { p.GetFileInfo("in", "data5000.bin"); }),
+              "Не удается получить сведения о файле \"data5000.bin\"." + why);
     std::stringstream stream;
     EXPECT_EQ(MessageOf([&] { p.GetFile("in", "data5000.bin", 0, stream); }),
-              "Не удается открыть файл \"data5000.bin\".\rКод ошибки: 60");
+              "Не удается открыть файл \"data5000.bin\"." + why);
 }
 
-TEST(ReferenceServerHttps, ANameOrDateMismatchIsLetThrough) {
-    // The chain is still checked (the certificate is trusted), only its host
-    // name and validity dates are not.
+TEST(ReferenceServerHttps, AnExpiredCertificateIsRefusedEvenWhenTrusted) {
+    // The server's own certificate is trusted, but it ran out in 2001 (and
+    // names another host): the dates are checked first.
     TScriptedPort port;
     TExchangeProtocol p(ServerSettings(TServerKind::Expired, false), port, [] { return false; });
-    EXPECT_EQ(p.GetFileInfo("in", "data5000.bin").size, 5000);
-    TConnectionSettings untrusted = ServerSettings(TServerKind::Expired, false);
-    untrusted.trustFile = ServerRoot(TServerKind::Secure) / "ssl" / "server.crt";
-    TExchangeProtocol other(untrusted, port, [] { return false; });
-    EXPECT_FALSE(other.GetFileInfo("in", "data5000.bin").Found());
+    EXPECT_EQ(MessageOf([&] { p.GetFileInfo("in", "data5000.bin"); }),
+              "Не удается получить сведения о файле \"data5000.bin\".\rСрок действия "
+              "сертификата сервера 127.0.0.1 истек.");
 }

@@ -75,11 +75,17 @@ TEST(ExchangeSession, UnreachableServerThreeAttemptsTwoWaitsOneBox) {
                                         "Обмен данными (попытка 3)"}));
     EXPECT_EQ(f.window.retryShown, 2);
     EXPECT_FALSE(f.window.retryVisible);
-    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не удалось соединиться с сервером"});
+    // The first request's failure names the step, the host and why; the
+    // libcurl code goes to the log only.
+    const std::string error =
+        "Не удается получить сведения о файле \"params.inf\".\rСервер 127.0.0.1 не принимает "
+        "соединение: сервер не запущен, неверен порт или нет подключения к сети.";
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{error});
     const std::string log = f.Log();
-    EXPECT_EQ(Count(log, "Ошибка: Не удалось соединиться с сервером"), 3u);
+    EXPECT_EQ(Count(log, "Ошибка: Не удается получить сведения о файле"), 3u);
+    EXPECT_EQ(Count(log, "   libcurl 7: "), 3u);
     EXPECT_EQ(Count(log, "Отключение от Web-сервера"), 3u);
-    EXPECT_EQ(outcome.error, "Не удалось соединиться с сервером");
+    EXPECT_EQ(outcome.error, error);
 }
 
 TEST(ExchangeSession, ServerWithoutParamsFailsEveryAttempt) {
