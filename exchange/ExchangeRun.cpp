@@ -192,7 +192,7 @@ TModalResult TExchangeRun::Run() {
             }
             log_.WriteLogLine("Ошибка: " + lastError_);
             // The numbers behind a line failure, for whoever reads the log.
-            if (!detail.empty()) log_.WriteLogLine("   " + detail);
+            if (!detail.empty()) log_.WriteLogLine(detail);
             if (attempt_ >= settings_.connCount || refused) {
                 ShowErrorBox(lastError_);
                 return TModalResult::Abort;

@@ -125,7 +125,8 @@ std::vector<std::string> ServerLog(TServerKind kind) {
     return lines;
 }
 
-TFaultServer::TFaultServer(const std::string& certificate) : secure_(!certificate.empty()) {
+TFaultServer::TFaultServer(const std::string& certificate, const std::string& clientCheck)
+    : secure_(!certificate.empty()) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     log_ = fs::path(MIRVAK_BINARY_DIR) / "tests" / "exchange_work" /
            (std::string(info->test_suite_name()) + "." + info->name() + ".requests.jsonl");
@@ -138,6 +139,7 @@ TFaultServer::TFaultServer(const std::string& certificate) : secure_(!certificat
     const fs::path tls = SourceTests / "data" / "tls";
     const std::string certificateFile = (tls / (certificate + ".crt")).string();
     const std::string keyFile = (tls / "server.key").string();
+    const std::string clientCa = (tls / "client-ca.crt").string();
     pid_ = fork();
     if (pid_ == 0) {
         dup2(in[0], 0);
@@ -146,6 +148,11 @@ TFaultServer::TFaultServer(const std::string& certificate) : secure_(!certificat
         close(in[1]);
         close(out[0]);
         close(out[1]);
+        if (secure_ && !clientCheck.empty()) {
+            execlp("python3", "python3", script.c_str(), logPath.c_str(), "--tls",
+                   certificateFile.c_str(), keyFile.c_str(), "--client-ca", clientCa.c_str(),
+                   clientCheck.c_str(), static_cast<char*>(nullptr));
+        }
         if (secure_) {
             execlp("python3", "python3", script.c_str(), logPath.c_str(), "--tls",
                    certificateFile.c_str(), keyFile.c_str(), static_cast<char*>(nullptr));

@@ -45,7 +45,9 @@ class TFaultServer {
 public:
     // Plain HTTP; with a certificate name ("local", "expired", ... of
     // tests/data/tls) HTTPS showing that certificate.
-    explicit TFaultServer(const std::string& certificate = {});
+    // clientCheck: "" no client certificate asked for, "optional" or
+    // "required" (signed by tests/data/tls/client-ca.crt).
+    explicit TFaultServer(const std::string& certificate = {}, const std::string& clientCheck = {});
     ~TFaultServer();
     TFaultServer(const TFaultServer&) = delete;
     TFaultServer& operator=(const TFaultServer&) = delete;

@@ -92,3 +92,59 @@ TEST(ServerCertificate, AnUnreadableTrustFileIsSaidSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client certificate goes only when the customer turned it on; a
+// certificate merely made (self-signed, as the dialog makes one) or lying in
+// the folder changes nothing.
+TEST(ClientCertificate, SentOnlyWhenTurnedOn) {
+    // check: how the server asks; files: the data folder's certificate pair;
+    // on: the customer's choice; passes; sent: the server saw a certificate.
+    struct TCase {
+        const char* check;
+        const char* files;
+        bool on;
+        bool passes;
+        bool sent;
+    } cases[] = {
+        {"optional", "self-made", false, true, false},
+        {"optional", "client", false, true, false},
+        {"optional", "client", true, true, true},
+        {"required", "client", false, false, false},
+        {"required", "client", true, true, true},
+    };
+    const fs::path tls = fs::path(MIRVAK_TEST_DATA) / "tls";
+    for (const auto& c : cases) {
+        TFaultServer server("local", c.check);
+        const fs::path folder = ScratchFolder();
+        fs::create_directories(folder / "openssl");
+        fs::copy_file(tls / "ca.crt", folder / "openssl" / "server.crt");
+        fs::copy_file(tls / (std::string(c.files) + ".crt"), folder / "openssl" / "certificate.crt");
+        fs::copy_file(tls / (std::string(c.files) + ".key"), folder / "openssl" / "certificate.key");
+        TExchangeParams params;
+        params.httpHost = "127.0.0.1";
+        params.httpName = "demo";
+        params.httpPort = server.Port();
+        params.httpSsl = true;
+        params.clientCertificate = c.on;
+        TScriptedPort port;
+        TExchangeProtocol p(MakeConnectionSettings(params, folder), port, [] { return false; });
+        const std::string label = std::string(c.check) + " " + c.files + (c.on ? " on" : " off");
+        const std::string message = MessageOf([&] { p.GetFileInfo("info", "params.inf"); });
+        if (!c.passes) {
+            EXPECT_NE(message.find("Не удается получить сведения о файле"), std::string::npos)
+                << label << ": " << message;
+            continue;
+        }
+        EXPECT_EQ(message, "<no failure>") << label;
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u) << label;
+        EXPECT_NE(requests[0].find(c.sent ? "\"client_certificate\": true"
+                                          : "\"client_certificate\": false"),
+                  std::string::npos)
+            << label << ": " << requests[0];
+    }
+}
+
+}  // namespace

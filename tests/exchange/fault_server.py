@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A misbehaving exchange server for the protocol tests, on 127.0.0.1 only.
 
-Usage: fault_server.py LOGFILE [--tls CERT KEY]
+Usage: fault_server.py LOGFILE [--tls CERT KEY [--client-ca CA optional|required]]
 Prints the port it listens on, then serves until its standard input closes
 (the test process holds the other end, so the server never outlives it).
-With --tls it speaks HTTPS with that certificate and key.
+With --tls it speaks HTTPS with that certificate and key; with --client-ca it
+also asks for a client certificate signed by CA (optional: one that comes must
+pass; required: none is a refusal).
 
 The fault is chosen by the request: the "file" value for kinds 1, 2 and 3,
 the "dir" value for kind 4; the users "stall" and "trickle" get that fault on
@@ -224,8 +226,10 @@ def serve(conn, log_path, lock):
                 req.read_body()
             # Logged before the reply, so the client sees the line once it has its answer.
             with lock, open(log_path, "a", encoding="utf-8") as log:
+                client = bool(conn.getpeercert()) if isinstance(conn, ssl.SSLSocket) else False
                 log.write(json.dumps({"method": req.method, "target": req.target,
-                                      "headers": req.headers, "received": len(req.body)}) + "\n")
+                                      "headers": req.headers, "received": len(req.body),
+                                      "client_certificate": client}) + "\n")
             file = q.get("file", "")
             user = q.get("user", "")
             if user == "stall":
@@ -250,9 +254,12 @@ def serve(conn, log_path, lock):
 def main():
     log_path = sys.argv[1]
     tls = None
-    if len(sys.argv) == 5 and sys.argv[2] == "--tls":
+    if len(sys.argv) >= 5 and sys.argv[2] == "--tls":
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls.load_cert_chain(sys.argv[3], sys.argv[4])
+    if tls and len(sys.argv) == 8 and sys.argv[5] == "--client-ca":
+        tls.load_verify_locations(sys.argv[6])
+        tls.verify_mode = ssl.CERT_REQUIRED if sys.argv[7] == "required" else ssl.CERT_OPTIONAL
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
