@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
         }
         if (info) actions |= ExchangeAction::GetInfo;
         if (send) {
-            if (dm.HasOrders()) actions |= ExchangeAction::SendOrders;
+            if (HasOrdersToSend(dm)) actions |= ExchangeAction::SendOrders;
             if (dm.HasUserFiles()) actions |= ExchangeAction::SendFiles;
         }
         if (actions == 0) {
