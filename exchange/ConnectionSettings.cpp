@@ -30,13 +30,13 @@ TConnectionSettings MakeConnectionSettings(const TExchangeParams& params,
         const auto certificate = ResolveFileName(dataFolder / "openssl" / "certificate.crt");
         const auto key = ResolveFileName(dataFolder / "openssl" / "certificate.key");
         std::error_code ec;
-        if (std::filesystem::is_regular_file(certificate, ec) &&
+        if (params.clientCertificate && std::filesystem::is_regular_file(certificate, ec) &&
             std::filesystem::is_regular_file(key, ec)) {
             s.certificateFile = certificate;
             s.keyFile = key;
         }
         // A supplier whose server shows a certificate of its own making ships
-        // that certificate to be trusted in place of the system's store.
+        // that certificate to be trusted besides the system's store.
         const auto trusted = ResolveFileName(dataFolder / "openssl" / "server.crt");
         if (std::filesystem::is_regular_file(trusted, ec)) s.trustFile = trusted;
     }

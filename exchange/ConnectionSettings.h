@@ -19,6 +19,9 @@ struct TExchangeParams {
     bool httpRest = false;    // HTTP_REST: skip unchanged files, resume broken ones
     bool httpSsl = false;     // HTTP_SSL: HTTPS
     std::string sslPassword;  // SSL_PAS: pass phrase of the client key
+    // The customer's choice to present the client certificate (the check box
+    // "Использовать сертификат клиента", ClientCertificateChoice.h).
+    bool clientCertificate = false;
 };
 
 struct TConnectionSettings {
@@ -34,13 +37,14 @@ struct TConnectionSettings {
     std::string requestPrefix;
 
     // The client certificate presented on HTTPS: the data folder's
-    // "openssl/certificate.crt" and "certificate.key" when both exist.
+    // "openssl/certificate.crt" and "certificate.key" when the customer turned
+    // it on and both exist; empty otherwise (nothing is presented).
     std::filesystem::path certificateFile;
     std::filesystem::path keyFile;
     std::string keyPassword;
-    // Trusted certificates in place of the system's store; empty for the
-    // system's store. For private deployments and tests: the data folder's
-    // "openssl/server.crt" when it exists (a self-signed server).
+    // Certificates trusted besides the system's store: the data folder's
+    // "openssl/server.crt" when it exists (a supplier whose server shows a
+    // certificate of its own making). Host name and dates are checked anyway.
     std::filesystem::path trustFile;
 
     // A connection that cannot be made within connectSeconds fails; a

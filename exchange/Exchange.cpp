@@ -1,10 +1,12 @@
 #include "exchange/Exchange.h"
 
 #include "common/MainWindowPort.h"
+#include "common/MessageBox.h"
 #include "exchange/ExchangeLog.h"
 #include "exchange/ParamsHold.h"
 #include "exchange/UpdateStart.h"
 #include "store/DModule.h"
+#include "store/OrderFiles.h"
 #include "store/StartUp.h"
 
 namespace {
@@ -12,7 +14,19 @@ namespace {
 constexpr int KnownActions = ExchangeAction::GetPrice | ExchangeAction::GetInfo |
                              ExchangeAction::SendOrders | ExchangeAction::SendFiles;
 
+bool OrdersToSend(TDM& dm, const std::string& emptyOpenOrder) {
+    for (const std::string& number : OrderFiles::List(dm.DataFile("orders"))) {
+        if (emptyOpenOrder.empty() || number != emptyOpenOrder) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool HasOrdersToSend(TDM& dm) {
+    const std::string open = dm.CurrentOrder();
+    return OrdersToSend(dm, !open.empty() && dm.OrderedLinesTotal() == 0 ? open : std::string());
+}
 
 TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) {
     TExchangeOutcome outcome;
@@ -21,11 +35,33 @@ TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) 
     TProgramRunFlags& flags = setup.flags ? *setup.flags : ProgramRunFlags();
 
     dm.CheckClients();
+    // The open order: closed only when orders go, and open again after an
+    // exchange that did not end well.
+    const std::string openOrder = dm.CurrentOrder();
+    const bool openOrderEmpty = !openOrder.empty() && dm.OrderedLinesTotal() == 0;
+    if ((actions & ExchangeAction::SendOrders) &&
+        !OrdersToSend(dm, openOrderEmpty ? openOrder : std::string())) {
+        // Nothing ordered anywhere: the sending is left out and the rest goes on.
+        actions &= ~ExchangeAction::SendOrders;
+        if ((actions & KnownActions) == 0) {
+            ShowMessageBox("Нет заказов для отправки", MsgBox::IconInformation | MsgBox::Ok);
+            return outcome;
+        }
+    }
+    bool orderClosed = false;
+    const auto reopenOrder = [&] {
+        if (orderClosed && dm.CurrentOrder().empty() && dm.OrderExists(openOrder))
+            dm.OpenOrder(openOrder, 0);
+        orderClosed = false;
+    };
     if (actions & ExchangeAction::SendOrders) {
+        orderClosed = !openOrder.empty();
         dm.CloseCurrentOrder(false);
         if (dm.hdsParams.FieldByName("ORDER_CONF").AsBoolean() &&
-            !setup.window.ConfirmOrderSending())
+            !setup.window.ConfirmOrderSending()) {
+            reopenOrder();
             return outcome;
+        }
     }
     dm.BackupTables();
 
@@ -49,6 +85,8 @@ TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) 
         {
             TParamsHold hold(dm.hdsParams);
             dm.CheckOrders();
+            // Empty orders are gone now: with none left there is nothing to send.
+            if (!OrdersToSend(dm, {})) actions &= ~ExchangeAction::SendOrders;
 
             std::unique_ptr<TSessionDialer> systemDialer;
             TExchangeRunSettings settings = ReadExchangeRunSettings(dm, actions & KnownActions);
@@ -88,6 +126,12 @@ TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) 
 
     if (flags.priceListReceived) dm.ShowNewMessage();
     RunAutoRunFiles(dm.DataFolder());
+    // A new order only after an exchange that ended well; otherwise the
+    // order the user had stays open (unless it went to the server).
+    if (result != TModalResult::Ok) {
+        reopenOrder();
+        return outcome;
+    }
     const bool autoOrder = dm.hdsParams.FieldByName("AUTO_ORDER").AsBoolean();
     if (setup.interactive || autoOrder) dm.NewOrder(!autoOrder);
     return outcome;

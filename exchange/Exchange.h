@@ -49,6 +49,15 @@ struct TExchangeOutcome {
     int attempts = 0;
 };
 
+// True when some order is there to be sent: an order of the orders folder
+// other than the open order while that holds no quantity (a new order made at
+// start is no order to send).
+bool HasOrdersToSend(TDM& dm);
+
+// The open order stays open unless orders are sent; an exchange that does
+// not end with OK opens it again and starts no new order. Sending asked for
+// with no order to send is left out and the rest of the set runs ("Нет
+// заказов для отправки" when nothing else was asked).
 // True in the outcome when the exchange window closed with OK. Errors before
 // the run (clients incomplete, PARAMS held elsewhere) and after it raise.
 TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "engine/text/CodePages.h"
 #include "engine/text/FileNameCase.h"
 #include "exchange/HttpConnection.h"
+#include "exchange/TransferError.h"
 
 namespace {
 
@@ -22,13 +24,9 @@ constexpr TDateTime TimeTolerance = 1.5e-5;
 
 // Error bodies and folder lists are kept up to these sizes.
 constexpr size_t ErrorBodyLimit = 64 * 1024;
-constexpr size_t FolderListLimit = 16 * 1024 * 1024;
+constexpr size_t FolderListLimit = static_cast<size_t>(TExchangeProtocol::MemoryReplyLimit);
 constexpr size_t InfoReplyLimit = 1024;
 constexpr size_t UploadReplyLimit = 256;
-
-std::string WithCode(const std::string& text, int code) {
-    return text + "\rКод ошибки: " + std::to_string(code);
-}
 
 std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
@@ -46,8 +44,14 @@ std::string ServerText(std::string_view bytes) {
     return Cp1251ToUtf8(bytes);
 }
 
-std::string BrokenTransfer(const std::string& file, int code) {
-    return WithCode("Передача файла " + Quoted(file) + " прервана.", code);
+TTransferFailure FailureOf(const THttpOutcome& o) {
+    return TTransferFailure{o.code, o.certificateCheck, o.errorText};
+}
+
+// a + b for sizes, held at the largest value instead of overflowing.
+int64_t SaturatedSum(int64_t a, int64_t b) {
+    return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max()
+                                                       : a + b;
 }
 
 }  // namespace
@@ -63,6 +67,19 @@ TExchangeProtocol::~TExchangeProtocol() = default;
 
 std::string TExchangeProtocol::Target(const std::string& kindPart) const {
     return settings_.requestPrefix + kindPart;
+}
+
+void TExchangeProtocol::Fail(const std::string& what, const TTransferFailure& failure) const {
+    throw ETransferError(what + "\r" + TransferFailureText(failure, settings_.host),
+                         TransferFailureLogText(failure));
+}
+
+void TExchangeProtocol::Fail(const std::string& what, const THttpOutcome& outcome) const {
+    Fail(what, FailureOf(outcome));
+}
+
+void TExchangeProtocol::BrokenTransfer(const std::string& file, int code) const {
+    Fail("Передача файла " + Quoted(file) + " прервана.", TTransferFailure{code, 0, {}});
 }
 
 void TExchangeProtocol::CancelCheck() {
@@ -94,10 +111,12 @@ TRemoteFileInfo TExchangeProtocol::GetFileInfo(const std::string& dir, const std
         return reply.size() < InfoReplyLimit;
     };
     const THttpOutcome o = http_->Get(target, sink, [this] { Tick(); });
-    if (RequestNotMade(o.code)) throw Exception(WithCode("Не удается послать запрос.", o.code));
-    // A request that could not be sent, or a reply cut short, tells nothing:
-    // the file counts as not found.
-    if (!o.answered || (o.code != 0 && o.status == 200)) return info;
+    if (RequestNotMade(o.code)) Fail("Не удается послать запрос.", o);
+    // A line that failed (no connection, a refused certificate, a time-out,
+    // a reply cut short) tells nothing about the file: taken for "not found"
+    // it would read as "no new price list" while the server was never heard.
+    if (o.code != 0) Fail("Не удается получить сведения о файле " + Quoted(file) + ".", o);
+    if (!o.answered) return info;
     switch (o.status) {
         case 200:
             return ParseFileInfoReply(reply, file);
@@ -154,17 +173,15 @@ void TExchangeProtocol::GetFile(const std::string& dir, const std::string& file,
         return true;
     };
     const THttpOutcome o = http_->Get(target, sink, [this] { Tick(); });
-    if (RequestNotMade(o.code))
-        throw Exception(WithCode("Не удается запросить файл " + Quoted(file) + ".", o.code));
-    if (!o.answered)
-        throw Exception(WithCode("Не удается открыть файл " + Quoted(file) + ".", o.code));
+    if (RequestNotMade(o.code)) Fail("Не удается запросить файл " + Quoted(file) + ".", o);
+    if (!o.answered) Fail("Не удается открыть файл " + Quoted(file) + ".", o);
     if (o.status != 200) {
         throw Exception("Ошибка: " + ServerText(o.statusText) + "\r" + ServerText(errorBody));
     }
     // A body cut short (the connection closed early, less than Content-Length)
     // or running past the size announced is no complete file.
-    if (overrun) throw Exception(BrokenTransfer(file, CURLE_FILESIZE_EXCEEDED));
-    if (o.code != 0) throw Exception(BrokenTransfer(file, o.code));
+    if (overrun) BrokenTransfer(file, CURLE_FILESIZE_EXCEEDED);
+    if (o.code != 0) Fail("Передача файла " + Quoted(file) + " прервана.", o);
     stream.flush();
     if (!stream) RaiseOSError(errno ? errno : EIO);
 }
@@ -197,7 +214,8 @@ bool TExchangeProtocol::GetFileIfNewer(const std::string& dir, const std::string
         if (FileSizeOf(path) >= 0) SetFileDateOf(path, info.time);
     };
     try {
-        const int64_t maxBytes = info.Found() ? info.size - offset + OverrunMargin : -1;
+        const int64_t maxBytes =
+            info.Found() ? SaturatedSum(info.size - offset, OverrunMargin) : -1;
         GetFile(dir, remoteName, offset, file, maxBytes);
     } catch (...) {
         stampTime();
@@ -207,7 +225,7 @@ bool TExchangeProtocol::GetFileIfNewer(const std::string& dir, const std::string
     // The server announced the size: a body that ended short of it (a
     // Content-Length smaller than the file) leaves a part, not the file.
     if (info.Found() && FileSizeOf(path) < info.size) {
-        throw Exception(BrokenTransfer(remoteName, CURLE_PARTIAL_FILE));
+        BrokenTransfer(remoteName, CURLE_PARTIAL_FILE);
     }
     return true;
 }
@@ -230,16 +248,14 @@ std::vector<std::string> TExchangeProtocol::GetFolderList(const std::string& dir
         return true;
     };
     const THttpOutcome o = http_->Get(target, sink, [this] { Tick(); });
-    if (RequestNotMade(o.code)) throw Exception(WithCode("Не удается послать запрос.", o.code));
-    if (!o.answered)
-        throw Exception(WithCode("Не удается прочитать папку " + Quoted(dir) + ".", o.code));
+    if (RequestNotMade(o.code)) Fail("Не удается послать запрос.", o);
+    if (!o.answered) Fail("Не удается прочитать папку " + Quoted(dir) + ".", o);
     if (o.status != 200) throw Exception("Ошибка: " + ServerText(o.statusText));
     // A list cut short could end in half a name: no list is better.
     if (tooLong)
-        throw Exception(
-            WithCode("Не удается прочитать папку " + Quoted(dir) + ".", CURLE_FILESIZE_EXCEEDED));
-    if (o.code != 0)
-        throw Exception(WithCode("Не удается прочитать папку " + Quoted(dir) + ".", o.code));
+        Fail("Не удается прочитать папку " + Quoted(dir) + ".",
+             TTransferFailure{CURLE_FILESIZE_EXCEEDED, 0, {}});
+    if (o.code != 0) Fail("Не удается прочитать папку " + Quoted(dir) + ".", o);
     return ParseFolderList(body);
 }
 
@@ -250,6 +266,7 @@ void TExchangeProtocol::PutFile(const std::string& dir, const std::filesystem::p
     const std::filesystem::path path = ResolveFileName(localPath);
     const int64_t size = FileSizeOf(path);
     if (size < 0) throw Exception("Файл не найден:\r" + localPath.string());
+    if (!RemoteNameFits(remoteName)) throw Exception(RemoteNameRefusal(remoteName));
     const std::string target =
         Target("3&dir=" + EncodeQueryValue(dir) + "&file=" + EncodeQueryValue(remoteName));
     std::ifstream file(path, std::ios::binary);
@@ -274,10 +291,11 @@ void TExchangeProtocol::PutFile(const std::string& dir, const std::filesystem::p
     };
     const THttpOutcome o = http_->Post(target, size, source, sink, [this] { Tick(); });
     file.close();
-    if (RequestNotMade(o.code))
-        throw Exception(WithCode("Не удается сформировать запрос .", o.code));
-    if (!o.answered && sent == 0)
-        throw Exception(WithCode("Не послать запрос HttpSendRequestEx.", o.code));
+    if (RequestNotMade(o.code)) Fail("Не удается сформировать запрос .", o);
+    if (!o.answered && sent == 0) Fail("Не послать запрос HttpSendRequestEx.", o);
+    // The line failed midway (a time-out, a reset): no reply to show, only why.
+    if (o.code != 0 && !o.stopped)
+        Fail("Не удалось отправить файл " + localPath.string() + ".", o);
     int64_t count = -1;
     const bool counted = o.answered && ParseByteCount(reply, count);
     if (o.status != 200 || !counted || count != size) {
@@ -289,4 +307,26 @@ void TExchangeProtocol::PutFile(const std::string& dir, const std::filesystem::p
     // pressed meanwhile waits for the caller's next check.
     lastPercent_ = -1;
     Progress(0, 1);
+}
+
+std::string TExchangeProtocol::GetSmallFile(const std::string& dir, const TRemoteFileInfo& info) {
+    if (info.size > MemoryReplyLimit) {
+        throw Exception("Файл " + Quoted(info.name) + " сервера " + settings_.host +
+                        " слишком велик: " + std::to_string(info.size) +
+                        " байт, допускается не более " + std::to_string(MemoryReplyLimit) + ".");
+    }
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    GetFile(dir, info.name, 0, stream,
+            std::min(info.size + OverrunMargin, MemoryReplyLimit + OverrunMargin));
+    return stream.str();
+}
+
+bool RemoteNameFits(const std::string& name) {
+    return Cp1251ToUtf8(Utf8ToCp1251(name)) == name;
+}
+
+std::string RemoteNameRefusal(const std::string& name) {
+    return "Имя файла \"" + name +
+           "\" содержит символы, которых нет в кодировке Windows-1251: файл не отправлен. "
+           "Переименуйте его.";
 }

@@ -11,11 +11,16 @@
 // One object is one connection attempt. Progress goes to the progress port
 // (0..100), status lines too; the cancel check runs after every chunk and
 // several times a second while waiting, and ends the operation with EAbort.
-// Every other failure raises Exception with the texts the user sees. A body
-// that ends before its Content-Length, short of the size the file information
+// Every other failure raises Exception with the texts the user sees; a failure
+// of the line or of the server's certificate raises ETransferError
+// (TransferError.h): the step's sentence naming the file or folder, then the
+// reason naming the host, e.g. "Не удается открыть файл \"x\".\rСервер
+// 127.0.0.1 не отвечает: время ожидания истекло.". A file-information request
+// whose line failed is such a failure, never "not found". A body that ends
+// before its Content-Length, short of the size the file information
 // announced, or runs far past it, is never taken for the file: it fails with
-// "Передача файла \"%s\" прервана.\rКод ошибки: %d" (the libcurl code), and a
-// folder list cut short fails instead of giving part of the names.
+// "Передача файла \"%s\" прервана.\r" and the reason, and a folder list cut
+// short fails instead of giving part of the names.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +35,8 @@
 #include "exchange/ReplyParsing.h"
 
 class THttpConnection;
+struct THttpOutcome;
+struct TTransferFailure;
 
 class TExchangeProtocol {
 public:
@@ -45,6 +52,9 @@ public:
     // A fetch may run this far past the size the file information announced
     // (the file may grow a little meanwhile) before it counts as broken.
     static constexpr int64_t OverrunMargin = 1 << 20;
+    // Replies read into memory (control files, folder lists) are at most this
+    // long; a larger one is refused with a message.
+    static constexpr int64_t MemoryReplyLimit = 4 << 20;
 
     TExchangeProtocol(const TConnectionSettings& settings, TProgressPort& progress,
                       TCancelCheck cancelled);
@@ -64,10 +74,17 @@ public:
     bool GetFileIfNewer(const std::string& dir, const std::string& statusText,
                         const std::filesystem::path& localPath, const std::string& remoteName);
 
+    // A small server file (a control file) into memory: `info` as GetFileInfo
+    // found it. One announced above MemoryReplyLimit is refused before it is
+    // fetched; a body running past the announced size fails as broken.
+    std::string GetSmallFile(const std::string& dir, const TRemoteFileInfo& info);
+
     std::vector<std::string> GetFolderList(const std::string& dir);
 
     // Returns once the server has confirmed the whole file; a Cancel pressed
-    // after that is left to the caller's next check (the upload counts).
+    // after that is left to the caller's next check (the upload counts). A
+    // remote name that Windows-1251 cannot carry is refused before anything
+    // is sent (RemoteNameFits).
     void PutFile(const std::string& dir, const std::filesystem::path& localPath,
                  const std::string& remoteName);
 
@@ -75,6 +92,9 @@ public:
     std::string Target(const std::string& kindPart) const;
 
 private:
+    [[noreturn]] void Fail(const std::string& what, const TTransferFailure& failure) const;
+    [[noreturn]] void Fail(const std::string& what, const THttpOutcome& outcome) const;
+    [[noreturn]] void BrokenTransfer(const std::string& file, int code) const;
     void CancelCheck();
     void Tick();
     void Progress(int64_t done, int64_t total);
@@ -85,3 +105,9 @@ private:
     std::unique_ptr<THttpConnection> http_;
     int lastPercent_ = -1;
 };
+
+// True when the name travels to the server unchanged: every character has a
+// Windows-1251 code (the protocol's names are Windows-1251 bytes).
+bool RemoteNameFits(const std::string& name);
+// The message for a file whose name does not fit, naming it.
+std::string RemoteNameRefusal(const std::string& name);

@@ -10,10 +10,12 @@
 #include "common/MessageBox.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/text/TextCase.h"
+#include "exchange/ClientCertificateChoice.h"
 #include "exchange/ExchangeLog.h"
 #include "exchange/ExchangeProtocol.h"
 #include "exchange/OrderSending.h"
 #include "exchange/Receiving.h"
+#include "exchange/TransferError.h"
 #include "store/DModule.h"
 #include "store/StartUp.h"
 
@@ -55,6 +57,7 @@ TExchangeRunSettings ReadExchangeRunSettings(TDM& dm, int actions) {
     params.httpRest = p.FieldByName("HTTP_REST").AsBoolean();
     params.httpSsl = p.FieldByName("HTTP_SSL").AsBoolean();
     params.sslPassword = Text(dm, "SSL_PAS");
+    params.clientCertificate = ClientCertificateChosen(dm.DataFolder());
     s.connection = MakeConnectionSettings(params, dm.DataFolder());
     s.programVersion = ProgramVersionString();
     return s;
@@ -169,6 +172,7 @@ TModalResult TExchangeRun::Run() {
         window_.SetStatus("");
         SetProgress(0);
         bool refused = false;
+        std::string detail;
         try {
             CheckCancel();
             try {
@@ -179,12 +183,17 @@ TModalResult TExchangeRun::Run() {
             } catch (const EAutorizeError& e) {
                 refused = true;
                 lastError_ = e.Message();
+            } catch (const ETransferError& e) {
+                lastError_ = e.Message();
+                detail = e.LogDetail();
             } catch (const Exception& e) {
                 lastError_ = e.Message();
             } catch (const std::exception& e) {
                 lastError_ = e.what();
             }
             log_.WriteLogLine("Ошибка: " + lastError_);
+            // The numbers behind a line failure, for whoever reads the log.
+            if (!detail.empty()) log_.WriteLogLine(detail);
             if (attempt_ >= settings_.connCount || refused) {
                 ShowErrorBox(lastError_);
                 return TModalResult::Abort;

@@ -1,6 +1,8 @@
 #include "exchange/HttpConnection.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -32,11 +34,27 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The chain is still checked against the trusted store; only the validity
-// dates are not (a server whose certificate ran out keeps working, as before).
-CURLcode IgnoreCertificateDates(CURL*, void* sslContext, void*) {
+// Adds the settings' own trusted certificates (a PEM file, one or more) to
+// the store libcurl filled from the system's. A certificate there counts as a
+// trust anchor by itself, also when it is not self-signed (the supplier's
+// server certificate alone).
+CURLcode AddTrustedCertificates(CURL*, void* sslContext, void* user) {
+    const auto& file = *static_cast<const std::filesystem::path*>(user);
     auto* context = static_cast<SSL_CTX*>(sslContext);
-    X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(context), X509_V_FLAG_NO_CHECK_TIME);
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    BIO* in = BIO_new_file(file.c_str(), "r");
+    if (!in) return CURLE_SSL_CACERT_BADFILE;
+    int added = 0;
+    while (X509* certificate = PEM_read_bio_X509(in, nullptr, nullptr, nullptr)) {
+        // Already there (the same file read for an earlier connection) is fine.
+        X509_STORE_add_cert(store, certificate);
+        X509_free(certificate);
+        ++added;
+    }
+    BIO_free(in);
+    ERR_clear_error();
+    if (added == 0) return CURLE_SSL_CACERT_BADFILE;
+    X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(context), X509_V_FLAG_PARTIAL_CHAIN);
     return CURLE_OK;
 }
 
@@ -189,10 +207,14 @@ THttpOutcome THttpConnection::Perform(TTransfer& transfer) {
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     if (settings_.secure) {
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &IgnoreCertificateDates);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!settings_.trustFile.empty()) {
-            curl_easy_setopt(c, CURLOPT_CAINFO, settings_.trustFile.c_str());
+            curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &AddTrustedCertificates);
+            curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &settings_.trustFile);
+#if LIBCURL_VERSION_NUM >= 0x075700
+            // The store is changed above: no cached copy of it is shared.
+            curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+#endif
         }
         if (!settings_.certificateFile.empty() && !settings_.keyFile.empty()) {
             curl_easy_setopt(c, CURLOPT_SSLCERT, settings_.certificateFile.c_str());
@@ -240,6 +262,9 @@ THttpOutcome THttpConnection::Perform(TTransfer& transfer) {
     outcome.code = outcome.stopped ? 0 : static_cast<int>(code);
     if (code != CURLE_OK) {
         outcome.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        long check = 0;
+        if (settings_.secure && curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &check) == CURLE_OK)
+            outcome.certificateCheck = check;
     }
     return outcome;
 }

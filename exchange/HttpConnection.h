@@ -5,9 +5,11 @@
 //
 // GET requests ask every cache to refetch ("Cache-Control: no-cache",
 // "Pragma: no-cache"); POST sends Content-Length and no Content-Type. The
-// usual proxy environment variables apply. On HTTPS the server's chain is
-// checked against the trusted store while a host name or date mismatch is let
-// through, and the client certificate of the settings is presented.
+// usual proxy environment variables apply. On HTTPS the server is checked as a
+// browser does: its chain against the system's store plus the settings' own
+// trusted certificates, its host name and its validity dates; nothing turns
+// the check off. The client certificate of the settings, when it has one, is
+// presented.
 //
 // Callbacks may throw (EAbort after Cancel, a stream failure): the transfer is
 // stopped and the exception leaves Get/Post after the connection is cleaned up.
@@ -33,6 +35,9 @@ struct THttpOutcome {
     int64_t contentLength = -1;  // -1 when the reply had none
     // The libcurl text of the failure, for logs.
     std::string errorText;
+    // OpenSSL's verify result of the server's certificate (X509_V_*); 0 when
+    // it passed or no certificate was looked at.
+    long certificateCheck = 0;
 };
 
 class THttpConnection {

@@ -185,6 +185,13 @@ void SendUserFiles(TDM& dm, TExchangeProtocol& protocol, TSessionServices& sessi
     for (const fs::path& file : files) {
         session.CheckCancel();
         const std::string name = file.filename().string();
+        // The server would store another name (a "?" in place of each such
+        // character) while the local file went: such a file stays for the user
+        // to rename.
+        if (!RemoteNameFits(name)) {
+            session.AddResultLine(RemoteNameRefusal(name));
+            continue;
+        }
         session.ShowStatus("Отправка файла " + name);
         protocol.PutFile("out", file, name);
         ForceDeleteFile(file, true);

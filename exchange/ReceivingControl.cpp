@@ -1,7 +1,5 @@
 // The control information every attempt fetches first: the supplier's
 // parameters, its client list and each client's own file.
-#include <sstream>
-
 #include "common/DataSetHelpers.h"
 #include "common/RecordOrderWalk.h"
 #include "common/Exceptions.h"
@@ -20,9 +18,8 @@ std::optional<std::vector<std::string>> FetchControlFile(TExchangeProtocol& prot
                                                          const std::string& name) {
     const TRemoteFileInfo info = protocol.GetFileInfo("info", name);
     if (!info.Found()) return std::nullopt;
-    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-    protocol.GetFile("info", name, 0, stream, info.size + TExchangeProtocol::OverrunMargin);
-    return ControlLinesFromBytes(stream.str());
+    // Read into memory, so bounded: a huge or endless file is refused.
+    return ControlLinesFromBytes(protocol.GetSmallFile("info", info));
 }
 
 std::string Trailing(std::string_view text) {

@@ -10,6 +10,12 @@
 // A wrong user or password gets 401. D must be one of the folders below, F a
 // plain file name; anything else ("/", "\", "..", a NUL byte, an unknown
 // folder) gets 400, so no request reaches outside the user's own root.
+// Uploads go only into "orders" and "out" (the customer's own sendings); one
+// into any other folder gets 403, so no customer can replace its control
+// files, its password or the price lists.
+//
+// The request log never holds the password: one line per request with the
+// time, user, kind, folder/file, bytes and status.
 //
 // The users, their passwords and roots live in a PHP file outside the web
 // root: the file named by the environment (FastCGI parameter)
@@ -29,6 +35,7 @@
 // that cannot stand in a URL, which PHP decodes back to the same bytes.
 
 const EXCH_FOLDERS = ['info', 'prices', 'images', 'in', 'orders', 'out'];
+const EXCH_UPLOAD_FOLDERS = ['orders', 'out'];
 const EXCH_CHUNK = 65536;
 
 set_time_limit(0);
@@ -239,6 +246,9 @@ if (!in_array($kind, ['1', '2', '3', '4'], true)) {
 }
 if ($dir === null || !in_array($dir, EXCH_FOLDERS, true)) {
     exch_reply(400, 'Bad folder');
+}
+if ($kind === '3' && !in_array($dir, EXCH_UPLOAD_FOLDERS, true)) {
+    exch_reply(403, 'Uploads go only into orders and out');
 }
 $folder = rtrim((string)$account['root'], '/') . '/' . $dir;
 if ($kind === '4') {

@@ -56,6 +56,11 @@ std::string Printable(std::string text) {
     return EscapedName(text);
 }
 
+// The exchange window of the running exchange: Ctrl-C reaches its Cancel
+// button at the next event processing, which every transfer does several
+// times a second, stalled or not.
+THeadlessExchangeWindow* runningWindow = nullptr;
+
 int Usage(const std::string& problem) {
     if (!problem.empty()) std::cerr << "mirvak-exchange: " << problem << '\n';
     std::cerr << kUsage;
@@ -88,7 +93,9 @@ public:
     }
     void BeginWait() override {}
     void EndWait() override {}
-    void ProcessPendingEvents() override {}
+    void ProcessPendingEvents() override {
+        if (runningWindow) runningWindow->ProcessEvents();
+    }
     std::unique_ptr<TProgressPort> OpenStatusWindow(const std::string&) override {
         class TStatus : public TProgressPort {
         public:
@@ -113,8 +120,12 @@ public:
         OnEvents = [](TExchangeControl& control) {
             if (interrupted.exchange(false)) control.Cancel();
         };
+        runningWindow = this;
     }
-    ~TCommandLineWindow() override { EndProgressLine(); }
+    ~TCommandLineWindow() override {
+        runningWindow = nullptr;
+        EndProgressLine();
+    }
 
     void SetCaption(const std::string& caption) override { Line(caption); }
     void SetStatus(const std::string& text) override {
@@ -206,7 +217,7 @@ int main(int argc, char** argv) {
         }
         if (info) actions |= ExchangeAction::GetInfo;
         if (send) {
-            if (dm.HasOrders()) actions |= ExchangeAction::SendOrders;
+            if (HasOrdersToSend(dm)) actions |= ExchangeAction::SendOrders;
             if (dm.HasUserFiles()) actions |= ExchangeAction::SendFiles;
         }
         if (actions == 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
+#include "exchange/ClientCertificateChoice.h"
 #include "exchange/ConnectionSettings.h"
 
 using namespace exchange_test;
@@ -57,17 +58,31 @@ TEST(ConnectionSettings, QueryValuesAreEncodedAsWindows1251) {
               "/p/exch.php?user=a%26b%20c&pass=p%26ss&sect=");
 }
 
-TEST(ConnectionSettings, ClientCertificateOnlyWhenKeyAndCertificateExist) {
+TEST(ConnectionSettings, ClientCertificateOnlyWhenChosenAndKeyAndCertificateExist) {
     const auto folder = ScratchFolder();
     std::filesystem::create_directories(folder / "openssl");
     TExchangeParams params;
     params.httpHost = "h";
+    params.clientCertificate = true;
     WriteFile(folder / "openssl" / "certificate.crt", "x");
     EXPECT_TRUE(MakeConnectionSettings(params, folder).certificateFile.empty());
     WriteFile(folder / "openssl" / "Certificate.KEY", "x");
     const TConnectionSettings s = MakeConnectionSettings(params, folder);
     EXPECT_EQ(s.certificateFile, folder / "openssl" / "certificate.crt");
     EXPECT_EQ(s.keyFile, folder / "openssl" / "Certificate.KEY");
+    // Both files there, but the customer has not turned the certificate on.
+    params.clientCertificate = false;
+    EXPECT_TRUE(MakeConnectionSettings(params, folder).certificateFile.empty());
+}
+
+TEST(ConnectionSettings, TheClientCertificateChoiceIsKeptInTheProgramSettings) {
+    const auto folder = ScratchFolder();
+    EXPECT_FALSE(ClientCertificateChosen(folder));
+    ChooseClientCertificate(folder, true);
+    EXPECT_TRUE(ClientCertificateChosen(folder));
+    ChooseClientCertificate(folder, false);
+    EXPECT_FALSE(ClientCertificateChosen(folder));
+    EXPECT_FALSE(ClientCertificateChosen({}));
 }
 
 TEST(ConnectionSettings, TheServersOwnCertificateIsTrustedWhenTheDataFolderHoldsIt) {

@@ -88,6 +88,7 @@ TConnectionSettings ServerSettings(TServerKind kind, bool withCertificate, const
     params.httpPort = ServerPort(kind);
     params.httpRest = true;
     params.httpSsl = kind != TServerKind::Plain;
+    params.clientCertificate = withCertificate;
     TConnectionSettings s =
         MakeConnectionSettings(params, withCertificate ? ClientDataFolder() : fs::path());
     if (kind != TServerKind::Plain) s.trustFile = ServerRoot(kind) / "ssl" / "server.crt";
@@ -124,7 +125,8 @@ std::vector<std::string> ServerLog(TServerKind kind) {
     return lines;
 }
 
-TFaultServer::TFaultServer() {
+TFaultServer::TFaultServer(const std::string& certificate, const std::string& clientCheck)
+    : secure_(!certificate.empty()) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     log_ = fs::path(MIRVAK_BINARY_DIR) / "tests" / "exchange_work" /
            (std::string(info->test_suite_name()) + "." + info->name() + ".requests.jsonl");
@@ -134,6 +136,10 @@ TFaultServer::TFaultServer() {
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
     const std::string script = (SourceTests / "exchange" / "fault_server.py").string();
     const std::string logPath = log_.string();
+    const fs::path tls = SourceTests / "data" / "tls";
+    const std::string certificateFile = (tls / (certificate + ".crt")).string();
+    const std::string keyFile = (tls / "server.key").string();
+    const std::string clientCa = (tls / "client-ca.crt").string();
     pid_ = fork();
     if (pid_ == 0) {
         dup2(in[0], 0);
@@ -142,6 +148,15 @@ TFaultServer::TFaultServer() {
         close(in[1]);
         close(out[0]);
         close(out[1]);
+        if (secure_ && !clientCheck.empty()) {
+            execlp("python3", "python3", script.c_str(), logPath.c_str(), "--tls",
+                   certificateFile.c_str(), keyFile.c_str(), "--client-ca", clientCa.c_str(),
+                   clientCheck.c_str(), static_cast<char*>(nullptr));
+        }
+        if (secure_) {
+            execlp("python3", "python3", script.c_str(), logPath.c_str(), "--tls",
+                   certificateFile.c_str(), keyFile.c_str(), static_cast<char*>(nullptr));
+        }
         execlp("python3", "python3", script.c_str(), logPath.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -167,13 +182,14 @@ TFaultServer::~TFaultServer() {
     waitpid(pid_, &status, 0);
 }
 
-TConnectionSettings TFaultServer::Settings(bool resume) const {
+TConnectionSettings TFaultServer::Settings(bool resume, const std::string& user) const {
     TExchangeParams params;
     params.httpHost = "127.0.0.1";
-    params.httpName = "demo";
+    params.httpName = user;
     params.httpPass = "demo";
     params.httpPort = port_;
     params.httpRest = resume;
+    params.httpSsl = secure_;
     TConnectionSettings s = MakeConnectionSettings(params, {});
     s.connectSeconds = 2;
     s.stallSeconds = 2;

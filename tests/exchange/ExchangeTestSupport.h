@@ -47,18 +47,23 @@ std::string LargePriceTable(int rows);
 // The fault-injecting server (fault_server.py) for the lifetime of the object.
 class TFaultServer {
 public:
-    TFaultServer();
+    // Plain HTTP; with a certificate name ("local", "expired", ... of
+    // tests/data/tls) HTTPS showing that certificate.
+    // clientCheck: "" no client certificate asked for, "optional" or
+    // "required" (signed by tests/data/tls/client-ca.crt).
+    explicit TFaultServer(const std::string& certificate = {}, const std::string& clientCheck = {});
     ~TFaultServer();
     TFaultServer(const TFaultServer&) = delete;
     TFaultServer& operator=(const TFaultServer&) = delete;
 
     int Port() const { return port_; }
     // Settings pointing at it, with short time-outs.
-    TConnectionSettings Settings(bool resume = true) const;
+    TConnectionSettings Settings(bool resume = true, const std::string& user = "demo") const;
     // One JSON line per request it served.
     std::vector<std::string> Requests() const;
 
 private:
+    bool secure_ = false;
     pid_t pid_ = -1;
     int stdinFd_ = -1;
     int port_ = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <sstream>
 
 #include "ExchangeTestSupport.h"
@@ -12,6 +13,7 @@
 #include "common/FileHelpers.h"
 #include "common/ScriptedPort.h"
 #include "exchange/ExchangeProtocol.h"
+#include "exchange/TransferError.h"
 
 using namespace exchange_test;
 namespace fs = std::filesystem;
@@ -166,13 +168,16 @@ TEST_F(FaultServer, ProgressFollowsTheWholeFileWhenResuming) {
 TEST_F(FaultServer, AServerThatNeverAnswers) {
     auto p = Protocol();
     const auto started = std::chrono::steady_clock::now();
-    // File information: counts as not found.
-    EXPECT_FALSE(p.GetFileInfo("in", "stall").Found());
+    // A silent line is a failure, never "not found": each text says which
+    // step and why, with the host.
+    const std::string why = "\rСервер 127.0.0.1 не отвечает: время ожидания истекло.";
+    EXPECT_EQ(MessageOf([&] { p.GetFileInfo("in", "stall"); }),
+              "Не удается получить сведения о файле \"stall\"." + why);
     std::stringstream stream;
-    EXPECT_TRUE(StartsWith(MessageOf([&] { p.GetFile("in", "stall", 0, stream); }),
-                           "Не удается открыть файл \"stall\".\rКод ошибки: 28"));
-    EXPECT_TRUE(StartsWith(MessageOf([&] { p.GetFolderList("stall"); }),
-                           "Не удается прочитать папку \"stall\".\rКод ошибки: 28"));
+    EXPECT_EQ(MessageOf([&] { p.GetFile("in", "stall", 0, stream); }),
+              "Не удается открыть файл \"stall\"." + why);
+    EXPECT_EQ(MessageOf([&] { p.GetFolderList("stall"); }),
+              "Не удается прочитать папку \"stall\"." + why);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
@@ -184,6 +189,63 @@ TEST_F(FaultServer, CancelEndsAStalledTransferAtOnce) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(MessageOf([&] { cancelling.GetFile("in", "stall", 0, stream); }), "<abort>");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
+}
+
+TEST_F(FaultServer, CancelEndsEveryTransferWithinASecond) {
+    // A user whose every request stalls or trickles (2 bytes a second), and
+    // the operation Cancel is pressed in 600 ms after it began.
+    using TClock = std::chrono::steady_clock;
+    const auto folder = ScratchFolder();
+    WriteFile(folder / "order.dbf", std::string(4096, 'x'));
+    struct TCase {
+        const char* user;
+        const char* operation;
+    } cases[] = {
+        {"stall", "info"},    {"stall", "fetch"},    {"stall", "list"},  {"stall", "upload"},
+        {"trickle", "fetch"}, {"trickle", "upload"}, {"demo", "stallbody"},
+    };
+    for (const auto& c : cases) {
+        TConnectionSettings settings = server.Settings(false, c.user);
+        settings.stallSeconds = 60;  // Cancel, not the dead-line limit, must end it
+        TClock::time_point pressed = TClock::now() + std::chrono::milliseconds(600);
+        TExchangeProtocol p(settings, port, [&] { return TClock::now() >= pressed; });
+        const std::string op = c.operation;
+        std::stringstream stream;
+        const std::string message = MessageOf([&] {
+            if (op == "info") p.GetFileInfo("in", "data");
+            if (op == "fetch") p.GetFile("in", "data", 0, stream);
+            if (op == "stallbody") p.GetFile("in", "stallbody", 0, stream);
+            if (op == "list") p.GetFolderList("images");
+            if (op == "upload") p.PutFile("orders", folder / "order.dbf", "order.dbf");
+        });
+        const auto late = TClock::now() - pressed;
+        EXPECT_EQ(message, "<abort>") << c.user << " " << op;
+        EXPECT_LT(late, std::chrono::seconds(1)) << c.user << " " << op;
+    }
+}
+
+TEST_F(FaultServer, RepliesReadIntoMemoryAreBounded) {
+    auto p = Protocol();
+    // Announced at 2^63-1 bytes with an endless body: refused before a byte
+    // of it is fetched.
+    const TRemoteFileInfo huge = p.GetFileInfo("info", "huge");
+    ASSERT_EQ(huge.size, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(MessageOf([&] { p.GetSmallFile("info", huge); }),
+              "Файл \"huge\" сервера 127.0.0.1 слишком велик: 9223372036854775807 байт, "
+              "допускается не более 4194304.");
+    // Announced small, then endless: stops just past the announced size.
+    const TRemoteFileInfo small = p.GetFileInfo("info", "smallendless");
+    EXPECT_EQ(MessageOf([&] { p.GetSmallFile("info", small); }),
+              "Передача файла \"smallendless\" прервана.\rСервер 127.0.0.1 прислал больше "
+              "данных, чем допустимо.");
+    // On disk the announced size is the bound, with no overflow at the top.
+    const auto folder = ScratchFolder();
+    const std::string message =
+        MessageOf([&] { p.GetFileIfNewer("in", "status", folder / "small", "smallendless"); });
+    EXPECT_TRUE(StartsWith(message, "Передача файла \"smallendless\" прервана.")) << message;
+    EXPECT_LE(FileSizeOf(folder / "small"), 100 + TExchangeProtocol::OverrunMargin);
+    auto normal = p.GetFileInfo("info", "data");
+    EXPECT_EQ(p.GetSmallFile("info", normal), FaultContent(0, 5000));
 }
 
 TEST_F(FaultServer, FolderLists) {
@@ -215,16 +277,51 @@ TEST_F(FaultServer, NoServerAtAll) {
     TConnectionSettings settings = server.Settings();
     settings.port = 1;  // nothing listens there
     TExchangeProtocol p(settings, port, [] { return false; });
-    EXPECT_FALSE(p.GetFileInfo("in", "x").Found());
+    const std::string why =
+        "\rСервер 127.0.0.1 не принимает соединение: сервер не запущен, неверен порт или нет "
+        "подключения к сети.";
+    EXPECT_EQ(MessageOf([&] { p.GetFileInfo("in", "x"); }),
+              "Не удается получить сведения о файле \"x\"." + why);
     std::stringstream stream;
     EXPECT_EQ(MessageOf([&] { p.GetFile("in", "x", 0, stream); }),
-              "Не удается открыть файл \"x\".\rКод ошибки: 7");
+              "Не удается открыть файл \"x\"." + why);
     EXPECT_EQ(MessageOf([&] { p.GetFolderList("images"); }),
-              "Не удается прочитать папку \"images\".\rКод ошибки: 7");
+              "Не удается прочитать папку \"images\"." + why);
     const auto folder = ScratchFolder();
     WriteFile(folder / "f", "abc");
     EXPECT_EQ(MessageOf([&] { p.PutFile("out", folder / "f", "f"); }),
-              "Не послать запрос HttpSendRequestEx.\rКод ошибки: 7");
+              "Не послать запрос HttpSendRequestEx." + why);
+    // The numbers go to the log only.
+    try {
+        p.GetFileInfo("in", "x");
+    } catch (const ETransferError& e) {
+        EXPECT_TRUE(StartsWith(e.LogDetail(), "libcurl 7: ")) << e.LogDetail();
+    }
+}
+
+TEST_F(FaultServer, AnUploadCutShortNamesTheFileAndTheReason) {
+    const auto folder = ScratchFolder();
+    WriteFile(folder / "0001-0001.dbf", std::string(200000, 'x'));
+    auto p = Protocol();
+    const std::string message =
+        MessageOf([&] { p.PutFile("orders", folder / "0001-0001.dbf", "f-cut-dbf-1.dbf"); });
+    EXPECT_TRUE(StartsWith(message, "Не удалось отправить файл " +
+                                        (folder / "0001-0001.dbf").string() +
+                                        ".\rСвязь с сервером 127.0.0.1 прервалась"))
+        << message;
+    EXPECT_EQ(message.find("(0)"), std::string::npos) << message;
+}
+
+TEST_F(FaultServer, ANameWindows1251CannotCarryIsNotSent) {
+    const auto folder = ScratchFolder();
+    WriteFile(folder / "naïve€.txt", "text");
+    auto p = Protocol();
+    EXPECT_TRUE(RemoteNameFits("прайс № 5.txt"));
+    EXPECT_FALSE(RemoteNameFits("naïve.txt"));
+    EXPECT_FALSE(RemoteNameFits("\xff\xfe.txt"));  // not even UTF-8
+    EXPECT_EQ(MessageOf([&] { p.PutFile("out", folder / "naïve€.txt", "naïve€.txt"); }),
+              RemoteNameRefusal("naïve€.txt"));
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(FaultServer, TheProxyOfTheEnvironmentIsUsed) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -171,6 +172,56 @@ TEST_P(ReferenceServer, Upload) {
                   "\r\nBad Request(400)\rBad folder");
 }
 
+TEST_P(ReferenceServer, UploadsGoOnlyIntoOrdersAndOut) {
+    const auto folder = ScratchFolder();
+    WriteFile(folder / "x.inf", "Password=mine\r\n");
+    auto p = Protocol();
+    // folder, accepted
+    const std::pair<const char*, bool> cases[] = {
+        {"orders", true}, {"out", true},     {"info", false},
+        {"prices", false}, {"images", false}, {"in", false},
+    };
+    for (const auto& [dir, accepted] : cases) {
+        const std::string name = Unique("upload") + ".inf";
+        const std::string message = MessageOf([&] { p.PutFile(dir, folder / "x.inf", name); });
+        if (accepted) {
+            EXPECT_EQ(message, "<no failure>") << dir;
+            EXPECT_TRUE(fs::exists(Home() / dir / name)) << dir;
+        } else {
+            EXPECT_EQ(message, "Не удалось отправить файл:" + (folder / "x.inf").string() +
+                                   "\r\nForbidden(403)\rUploads go only into orders and out")
+                << dir;
+            EXPECT_FALSE(fs::exists(Home() / dir / name)) << dir;
+        }
+        // Each refusal is in the request log: user, kind 3, folder/file, 403.
+        const std::vector<std::string> log = ServerLog(GetParam());
+        const auto line = std::find_if(log.rbegin(), log.rend(), [&](const std::string& l) {
+            return l.find(std::string(dir) + "/" + name) != std::string::npos;
+        });
+        ASSERT_NE(line, log.rend()) << dir;
+        EXPECT_NE(line->find(accepted ? " 200" : " 3 " + std::string(dir) + "/" + name + " 0 403"),
+                  std::string::npos)
+            << *line;
+    }
+}
+
+TEST_P(ReferenceServer, NoLogHoldsThePassword) {
+    auto p = Protocol();
+    p.GetFileInfo("in", "data5000.bin");
+    // The user whose password needs encoding too ("p&ss+w #%").
+    TConnectionSettings other = ServerSettings(GetParam(), true, "a&b c", "p&ss+w #%");
+    TExchangeProtocol q(other, port, [] { return false; });
+    q.GetFileInfo("in", "data5000.bin");
+    const std::string access = ReadFile(ServerRoot(GetParam()) / "run" / "nginx-access.log");
+    const std::string requests = ReadFile(ServerRoot(GetParam()) / "exch.log");
+    ASSERT_NE(access.find("user=demo&pass=***"), std::string::npos) << access.substr(0, 400);
+    for (const std::string& secret :
+         {std::string("pass=demo"), EncodeQueryValue("p&ss+w #%"), std::string("p&ss")}) {
+        EXPECT_EQ(access.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(requests.find(secret), std::string::npos) << secret;
+    }
+}
+
 TEST_P(ReferenceServer, ACutUploadLeavesNothing) {
     const std::string name = Unique("cut") + ".dbf";
     THttpConnection http(ServerSettings(GetParam()));
@@ -254,20 +305,23 @@ TEST(ReferenceServerHttps, AServerNotTrustedIsNotTalkedTo) {
     // The system's store does not know the server's self-signed certificate.
     settings.trustFile.clear();
     TExchangeProtocol p(settings, port, [] { return false; });
-    EXPECT_FALSE(p.GetFileInfo("in", "data5000.bin").Found());
+    const std::string why =
+        "\rСертификат сервера 127.0.0.1 не заслуживает доверия: он выдан неизвестным центром "
+        "сертификации (сертификат сервера поставщика кладется в папку openssl под именем "
+        "server.crt).";
+    EXPECT_EQ(MessageOf([&] { p.GetFileInfo("in", "data5000.bin"); }),
+              "Не удается получить сведения о файле \"data5000.bin\"." + why);
     std::stringstream stream;
     EXPECT_EQ(MessageOf([&] { p.GetFile("in", "data5000.bin", 0, stream); }),
-              "Не удается открыть файл \"data5000.bin\".\rКод ошибки: 60");
+              "Не удается открыть файл \"data5000.bin\"." + why);
 }
 
-TEST(ReferenceServerHttps, ANameOrDateMismatchIsLetThrough) {
-    // The chain is still checked (the certificate is trusted), only its host
-    // name and validity dates are not.
+TEST(ReferenceServerHttps, AnExpiredCertificateIsRefusedEvenWhenTrusted) {
+    // The server's own certificate is trusted, but it ran out in 2001 (and
+    // names another host): the dates are checked first.
     TScriptedPort port;
     TExchangeProtocol p(ServerSettings(TServerKind::Expired, false), port, [] { return false; });
-    EXPECT_EQ(p.GetFileInfo("in", "data5000.bin").size, 5000);
-    TConnectionSettings untrusted = ServerSettings(TServerKind::Expired, false);
-    untrusted.trustFile = ServerRoot(TServerKind::Secure) / "ssl" / "server.crt";
-    TExchangeProtocol other(untrusted, port, [] { return false; });
-    EXPECT_FALSE(other.GetFileInfo("in", "data5000.bin").Found());
+    EXPECT_EQ(MessageOf([&] { p.GetFileInfo("in", "data5000.bin"); }),
+              "Не удается получить сведения о файле \"data5000.bin\".\rСрок действия "
+              "сертификата сервера 127.0.0.1 истек.");
 }

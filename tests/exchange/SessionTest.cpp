@@ -7,6 +7,7 @@
 
 #include "ArchiveWriter.h"
 #include "ExchangeTestSupport.h"
+#include "SendingTestSupport.h"
 #include "SessionTestSupport.h"
 #include "common/Exceptions.h"
 #include "common/MainWindowPort.h"
@@ -75,11 +76,17 @@ TEST(ExchangeSession, UnreachableServerThreeAttemptsTwoWaitsOneBox) {
                                         "Обмен данными (попытка 3)"}));
     EXPECT_EQ(f.window.retryShown, 2);
     EXPECT_FALSE(f.window.retryVisible);
-    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не удалось соединиться с сервером"});
+    // The first request's failure names the step, the host and why; the
+    // libcurl code goes to the log only.
+    const std::string error =
+        "Не удается получить сведения о файле \"params.inf\".\rСервер 127.0.0.1 не принимает "
+        "соединение: сервер не запущен, неверен порт или нет подключения к сети.";
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{error});
     const std::string log = f.Log();
-    EXPECT_EQ(Count(log, "Ошибка: Не удалось соединиться с сервером"), 3u);
+    EXPECT_EQ(Count(log, "Ошибка: Не удается получить сведения о файле"), 3u);
+    EXPECT_EQ(Count(log, " libcurl 7: "), 3u);
     EXPECT_EQ(Count(log, "Отключение от Web-сервера"), 3u);
-    EXPECT_EQ(outcome.error, "Не удалось соединиться с сервером");
+    EXPECT_EQ(outcome.error, error);
 }
 
 TEST(ExchangeSession, ServerWithoutParamsFailsEveryAttempt) {
@@ -233,8 +240,9 @@ TEST(ExchangeSession, LongLogIsTrimmedAfterTheSession) {
 }
 
 TEST(ExchangeSession, UnconfirmedOrderSendingStartsNothing) {
-    TSessionFixture f("s18");
+    TSessionFixture f("s18", DemoInstallation(30));
     f.SetParams({"ORDER_CONF=True"});
+    sending_test::MakeOrder(f.DM(), {{1, 2}}, "0001-0001");
     f.window.confirmOrderSending = false;
     const TExchangeOutcome outcome = f.Run(ExchangeAction::SendOrders);
     EXPECT_FALSE(outcome.ran);
@@ -243,12 +251,49 @@ TEST(ExchangeSession, UnconfirmedOrderSendingStartsNothing) {
 }
 
 TEST(ExchangeSession, NoOrderToSendEndsBeforeConnecting) {
-    TSessionFixture f("s25");
+    TSessionFixture f("s25", DemoInstallation(30));
+    // Only an empty new order, open: nothing to send.
+    f.DM().NewOrder(false);
+    const std::string open = f.DM().CurrentOrder();
     const TExchangeOutcome outcome = f.Run(ExchangeAction::SendOrders);
-    EXPECT_EQ(outcome.result, TModalResult::Abort);
-    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Не найдено ни одного непустого заказа"});
+    EXPECT_FALSE(outcome.ran);
+    EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{"Нет заказов для отправки"});
     EXPECT_TRUE(f.window.captions.empty());
     EXPECT_TRUE(f.ServerRequests().empty());
+    EXPECT_EQ(f.DM().CurrentOrder(), open);
+}
+
+TEST(ExchangeSession, AnEmptyOpenOrderIsNoOrderToSendAndTheRestGoesOn) {
+    TSessionFixture f("s34", DemoInstallation(30));
+    f.DM().NewOrder(false);
+    EXPECT_FALSE(HasOrdersToSend(f.DM()));
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice | ExchangeAction::SendOrders);
+    ASSERT_EQ(outcome.result, TModalResult::Ok) << outcome.error << f.Log();
+    EXPECT_EQ(f.Log().find("Подготовка заявок"), std::string::npos) << f.Log();
+    EXPECT_NE(f.Log().find("Получение управляющей информации"), std::string::npos) << f.Log();
+    // An order with a quantity is one to send.
+    sending_test::MakeOrder(f.DM(), {{1, 2}}, "0001-0002");
+    EXPECT_TRUE(HasOrdersToSend(f.DM()));
+}
+
+TEST(ExchangeSession, AFailedExchangeLeavesTheOrderOpenAndStartsNoNewOne) {
+    TSessionFixture f("s35", DemoInstallation(30));
+    f.SetParams({"CONN_COUNT=1", "HTTP_PORT=1", "MIN_SUM=0"});
+    TDM& dm = f.DM();
+    dm.NewOrder(false);
+    dm.hdsOrder.First();
+    const int box = dm.hdsOrder.FieldByName("BOX").AsInteger();
+    const bool boxRule = dm.hdsOrder.FieldByName("BOX_MULT").AsBoolean() && box > 0;
+    dm.hdsOrder.Edit();
+    dm.hdsOrder.FieldByName("ORDER").SetAsInteger(boxRule ? 2 * box : 2);
+    dm.hdsOrder.Post();
+    const std::string open = f.DM().CurrentOrder();
+    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice | ExchangeAction::SendOrders);
+    EXPECT_EQ(outcome.result, TModalResult::Abort);
+    EXPECT_EQ(f.DM().CurrentOrder(), open);
+    EXPECT_GT(f.DM().OrderedLinesTotal(), 0);
+    for (const std::string& text : BoxTexts(f.Port()))
+        EXPECT_EQ(text.find("Начать новый заказ"), std::string::npos) << text;
 }
 
 TEST(ExchangeSession, CancelDuringUnpackingShowsNoArchiveError) {

@@ -227,6 +227,7 @@ TEST(SslCertMaker, CertificateSignedByTheServersClientAuthorityIsAccepted) {
     TConnectionSettings settings = ServerSettings(TServerKind::Secure, false);
     TExchangeParams params;
     params.sslPassword = "pass phrase";
+    params.clientCertificate = true;
     TConnectionSettings made = MakeConnectionSettings(params, data);
     ASSERT_FALSE(made.certificateFile.empty());
     settings.certificateFile = made.certificateFile;

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """A misbehaving exchange server for the protocol tests, on 127.0.0.1 only.
 
-Usage: fault_server.py LOGFILE
+Usage: fault_server.py LOGFILE [--tls CERT KEY [--client-ca CA optional|required]]
 Prints the port it listens on, then serves until its standard input closes
 (the test process holds the other end, so the server never outlives it).
+With --tls it speaks HTTPS with that certificate and key; with --client-ca it
+also asks for a client certificate signed by CA (optional: one that comes must
+pass; required: none is a refusal).
 
 The fault is chosen by the request: the "file" value for kinds 1, 2 and 3,
-the "dir" value for kind 4. Every request is appended to LOGFILE as one JSON
-line: method, target, headers and the body length received.
+the "dir" value for kind 4; the users "stall" and "trickle" get that fault on
+every request (nothing at all; file information as usual, then every fetch
+and upload reply at 2 bytes a second). Every request is appended to LOGFILE
+as one JSON line: method, target, headers and the body length received.
 """
+import ssl
 import json
 import re
 import socket
@@ -76,6 +82,17 @@ def stall(conn):
         pass
 
 
+def trickle(conn, head, body):
+    # Two bytes a second, for at most a minute.
+    conn.sendall(head)
+    deadline = time.monotonic() + 60
+    for i in range(0, len(body), 2):
+        if time.monotonic() > deadline:
+            break
+        conn.sendall(body[i:i + 2])
+        time.sleep(1)
+
+
 def endless(conn):
     block = content(0, 251 * 256)
     try:
@@ -92,6 +109,8 @@ INFO = {
     "empty": b"",
     "garbagetime": b"5000;garbage",
     "badsize": b"12x;" + TIME.encode(),
+    "huge": b"9223372036854775807;" + TIME.encode(),
+    "smallendless": b"100;" + TIME.encode(),
 }
 
 
@@ -123,7 +142,7 @@ def kind_fetch(conn, file, pos):
         reply(conn, 200, rest, length=len(rest) - 1000)
     elif file == "nocl":
         reply(conn, 200, rest, length=-1)
-    elif file == "endless":
+    elif file in ("endless", "huge", "smallendless"):
         conn.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
         endless(conn)
     elif file in ("err500", "fetch500"):
@@ -207,10 +226,18 @@ def serve(conn, log_path, lock):
                 req.read_body()
             # Logged before the reply, so the client sees the line once it has its answer.
             with lock, open(log_path, "a", encoding="utf-8") as log:
+                client = bool(conn.getpeercert()) if isinstance(conn, ssl.SSLSocket) else False
                 log.write(json.dumps({"method": req.method, "target": req.target,
-                                      "headers": req.headers, "received": len(req.body)}) + "\n")
+                                      "headers": req.headers, "received": len(req.body),
+                                      "client_certificate": client}) + "\n")
             file = q.get("file", "")
-            if kind == "1":
+            user = q.get("user", "")
+            if user == "stall":
+                stall(conn)
+            elif user == "trickle" and kind in ("1", "3"):
+                body = content(0, SIZE) if kind == "1" else str(len(req.body)).encode()
+                trickle(conn, f"HTTP/1.1 200 OK\r\nContent-Length: {len(body)}\r\n\r\n".encode(), body)
+            elif kind == "1":
                 kind_fetch(conn, file, int(q.get("pos", "0")))
             elif kind == "2":
                 kind_info(conn, file)
@@ -226,6 +253,13 @@ def serve(conn, log_path, lock):
 
 def main():
     log_path = sys.argv[1]
+    tls = None
+    if len(sys.argv) >= 5 and sys.argv[2] == "--tls":
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(sys.argv[3], sys.argv[4])
+    if tls and len(sys.argv) == 8 and sys.argv[5] == "--client-ca":
+        tls.load_verify_locations(sys.argv[6])
+        tls.verify_mode = ssl.CERT_REQUIRED if sys.argv[7] == "required" else ssl.CERT_OPTIONAL
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
@@ -233,10 +267,21 @@ def main():
     print(listener.getsockname()[1], flush=True)
     lock = threading.Lock()
 
+    def handshake_and_serve(conn):
+        if tls:
+            try:
+                conn.settimeout(10)
+                conn = tls.wrap_socket(conn, server_side=True)
+                conn.settimeout(None)
+            except OSError:
+                conn.close()
+                return
+        serve(conn, log_path, lock)
+
     def accept_loop():
         while True:
             conn, _ = listener.accept()
-            threading.Thread(target=serve, args=(conn, log_path, lock), daemon=True).start()
+            threading.Thread(target=handshake_and_serve, args=(conn,), daemon=True).start()
 
     threading.Thread(target=accept_loop, daemon=True).start()
     sys.stdin.read()  # returns when the test process closes its end

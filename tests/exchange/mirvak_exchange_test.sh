@@ -101,5 +101,38 @@ if [ "$code" != 1 ]; then echo "FAIL: interrupted exchange exited $code, expecte
 iconv -f WINDOWS-1251 -t UTF-8 "$work/data/Exchange.log" >"$work/log"
 expect_text log "Пользователь отменил операцию"
 
+# Ctrl-C and SIGTERM end a transfer within a second, on a line that is
+# silent and on one that trickles 2 bytes a second (the fault server's users
+# "stall" and "trickle"). The server lives as long as descriptor 8 is open.
+exec 8> >(python3 "$(dirname "$0")/fault_server.py" "$work/fault.log" >"$work/fault.port")
+for _ in $(seq 1 100); do [ -s "$work/fault.port" ] && break; sleep 0.1; done
+fault_port="$(cat "$work/fault.port")"
+for user in stall trickle; do
+  for sig in INT TERM; do
+    printf '%s\r\n' "HTTP_HOST=127.0.0.1" "HTTP_PORT=$fault_port" "HTTP_NAME=$user" "HTTP_PASS=x" \
+      "HTTP_SSL=False" "CONN_COUNT=1" "CONN_PAUSE=0" "AUTO_ORDER=False" >"$work/data/params.inf"
+    : >"$work/fault.log"
+    "$exchange" --data-dir "$work/data" --receive >"$work/out" 2>"$work/err" &
+    runner=$!
+    # The transfer is under way once the server has the fetch (stall: any request).
+    want='sect=1'
+    [ "$user" = stall ] && want='sect='
+    for _ in $(seq 1 100); do grep -q "$want" "$work/fault.log" && break; sleep 0.1; done
+    sleep 0.5
+    started=$(date +%s%N)
+    kill -"$sig" "$runner"
+    wait "$runner"
+    code=$?
+    ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    echo "mirvak-exchange: $user line, SIG$sig: ended ${ms} ms after the signal"
+    if [ "$code" != 1 ] || [ "$ms" -ge 1000 ]; then
+      echo "FAIL: $user line, SIG$sig: exit $code after $ms ms (expected 1 within 1000 ms)"
+      cat "$work/err"
+      failures=$((failures + 1))
+    fi
+  done
+done
+exec 8>&-
+
 [ "$failures" -eq 0 ] && echo "mirvak-exchange: all checks passed"
 exit "$failures"

@@ -19,6 +19,7 @@
 #include "common/ShellPort.h"
 #include "dialup/RasDialer.h"
 #include "engine/base/Exception.h"
+#include "exchange/ClientCertificateChoice.h"
 #include "store/DModule.h"
 #include "ui/common/DesignSize.h"
 #include "ui/common/DialogButtons.h"
@@ -270,6 +271,9 @@ QWidget* TConfigForm::MakeWebServerPage() {
             dm_.hdsParams.FieldByName("HTTP_PORT").SetAsInteger(dbcbFtpSSL->isChecked() ? 443 : 80);
         });
     });
+    cbClientCert = new QCheckBox("Использовать сертификат клиента", page);
+    cbClientCert->setObjectName("cbClientCert");
+    cbClientCert->setChecked(ClientCertificateChosen(dm_.DataFolder()));
     btnCreateCert = new QPushButton("Создать сертификат", page);
     btnCreateCert->setObjectName("btnCreateCert");
     btnBrowserProps = new QPushButton("Свойства обозревателя", page);
@@ -288,6 +292,7 @@ QWidget* TConfigForm::MakeWebServerPage() {
     grid->addWidget(new QLabel("Порт:", page), 2, 0);
     grid->addWidget(dbeFtpPort, 2, 1, Qt::AlignLeft);
     grid->addWidget(dbcbFtpSSL, 2, 2, 1, 2);
+    grid->addWidget(cbClientCert, 3, 2, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnCreateCert);
     buttons->addWidget(btnBrowserProps);
@@ -525,6 +530,8 @@ void TConfigForm::Finish() {
             CancelIfEditing(params);
             throw;
         }
+        if (cbClientCert->isChecked() != ClientCertificateChosen(dm_.DataFolder()))
+            ChooseClientCertificate(dm_.DataFolder(), cbClientCert->isChecked());
     } else {
         CancelIfEditing(params);
     }

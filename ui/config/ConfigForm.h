@@ -67,6 +67,9 @@ public:
     TPasswordEdit* edtFtpPassword;
     TDBSpinEdit* dbeFtpPort;
     TDBCheckBox* dbcbFtpSSL;
+    // "Использовать сертификат клиента": kept in the program's settings
+    // (ClientCertificateChoice.h), not in PARAMS.
+    QCheckBox* cbClientCert;
     QPushButton* btnCreateCert;
     QPushButton* btnBrowserProps;
     // "Прочее"

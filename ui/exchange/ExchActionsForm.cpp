@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "exchange/Exchange.h"
 #include "store/DModule.h"
 #include "ui/common/Guard.h"
 
@@ -26,7 +27,9 @@ void Show(QCheckBox* box, const TActionBox& state) {
 TExchActionsDefaults TExchActionsForm::DefaultsOf(TDM& dm) {
     TDbfDataSet& p = dm.hdsParams;
     TExchActionsDefaults d;
-    d.ordersPresent = HasOrderFiles(dm.DataFolder());
+    // The open order counts only once it holds a quantity: the empty new
+    // order made at start is nothing to send.
+    d.ordersPresent = HasOrdersToSend(dm);
     d.outFilesPresent = HasOutFiles(dm.DataFolder());
     d.defPrice = p.FieldByName("DEF_PRICE").AsBoolean();
     d.defInfo = p.FieldByName("DEF_INFO").AsBoolean();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "common/ShellPort.h"
+#include "exchange/ClientCertificateChoice.h"
 #include "tests/ui/config/ConfigTestSupport.h"
 #include "ui/config/ClientForm.h"
 #include "ui/config/ConfigDialogs.h"
@@ -222,6 +223,34 @@ TEST_F(ConfigFormTest, SslBoxSetsThePortAndArrowsWriteTheirPosition) {
     EXPECT_EQ(Stored("HTTP_PORT"), "79");
     EXPECT_EQ(Stored("HTTP_SSL"), "False");
     EXPECT_EQ(Stored("CONN_COUNT"), "100");
+}
+
+TEST_F(ConfigFormTest, TheClientCertificateIsUsedOnlyWhenTicked) {
+    Start();
+    {
+        TConfigForm form(*dm, nullptr, 2);
+        form.show();
+        ASSERT_TRUE(form.cbClientCert->isVisible());
+        EXPECT_EQ(form.cbClientCert->text(), "Использовать сертификат клиента");
+        EXPECT_FALSE(form.cbClientCert->isChecked());
+        // A click that Cancel takes back stores nothing.
+        QTest::mouseClick(form.cbClientCert, Qt::LeftButton);
+        form.btnCancel->click();
+        form.Finish();
+    }
+    EXPECT_FALSE(ClientCertificateChosen(f.Folder()));
+    {
+        TConfigForm form(*dm, nullptr, 2);
+        form.show();
+        QTest::mouseClick(form.cbClientCert, Qt::LeftButton);
+        EXPECT_TRUE(form.cbClientCert->isChecked());
+        form.btnOk->click();
+        form.Finish();
+    }
+    EXPECT_TRUE(ClientCertificateChosen(f.Folder()));
+    TConfigForm again(*dm, nullptr, 2);
+    again.show();
+    EXPECT_TRUE(again.cbClientCert->isChecked());
 }
 
 TEST_F(ConfigFormTest, DefaultActionsFollowThePriceBox) {

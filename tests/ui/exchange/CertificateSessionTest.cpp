@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "common/ChildProcess.h"
+#include "exchange/ClientCertificateChoice.h"
 #include "store/DModule.h"
 #include "tests/exchange/ArchiveWriter.h"
 #include "tests/exchange/ExchangeTestSupport.h"
@@ -46,6 +47,8 @@ TEST(CertificateSession, CertificateMadeInTheDialogCarriesAWholeExchange) {
                     (ssl / "client-ca.key").string(), "-set_serial", "3232", "-days", "30", "-out",
                     crt.string()});
     ASSERT_EQ(sign.exitCode, 0) << sign.errors;
+    // Made, the certificate is presented only once the customer turns it on.
+    ChooseClientCertificate(f.Folder(), true);
 
     // An order of the current client, and a price list waiting on the server.
     const fs::path price = dm.PriceFile();

@@ -312,3 +312,55 @@ TEST(ExchangeWindow, RetryDuringTheWaitStartsTheNextAttemptAtOnce) {
         if ((box.flags & 0x70) == MsgBox::IconError) errorShown = true;
     EXPECT_TRUE(errorShown);
 }
+
+namespace {
+
+// "Связь" right after start: the new order made at start is empty. The person
+// opens the actions dialog, sees nothing to send ticked, presses Enter, and
+// the price list comes in; no sending list, and the empty order stays open.
+TEST(ExchangeWindow, AnEmptyNewOrderIsNothingToSendAndTheRestRuns) {
+    TSessionFixture f("s36", DemoInstallation(30));
+    TDM& dm = f.DM();
+    f.SetParams({"DEF_ORDERS=True", "DEF_PRICE=True", "ORDER_CONF=True", "AUTO_ORDER=False",
+                 "MIN_SUM=0"});
+    const fs::path price = dm.PriceFile();
+    WriteZip(f.ServerHome() / "prices" / "price.zip",
+             {{price.filename().string(), ReadFile(price)}});
+    dm.NewOrder(false);
+    const std::string open = dm.CurrentOrder();
+    ASSERT_FALSE(open.empty());
+
+    TBoxes shown{};
+    TWhenModal<TExchActionsForm> actions([&](TExchActionsForm& form) {
+        shown = StateOf(form);
+        // Enter on whatever has the focus takes the default button, ОК.
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+        QTest::keyClick(focus, Qt::Key_Return);
+    });
+    TWhenModal<TOpenOrderForm> sendingList([](TOpenOrderForm& o) { o.btnCancel->click(); });
+    std::string result;
+    TWhenModal<TExchResultForm> resultForm([&](TExchResultForm& r) {
+        result = r.Memo->toPlainText().toStdString();
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &r;
+        QTest::keyClick(focus, Qt::Key_Escape);
+    });
+    f.Port().Answer(MsgBox::IdCancel);  // "Начать новый заказ ?" after the exchange
+    RunChosenExchangeWindow(dm, nullptr);
+
+    EXPECT_EQ(actions.Seen(), 1);
+    EXPECT_TRUE(shown.price) << Describe(shown);
+    EXPECT_FALSE(shown.orders) << Describe(shown);
+    EXPECT_FALSE(shown.ordersOn) << Describe(shown);
+    EXPECT_EQ(sendingList.Seen(), 0);
+    EXPECT_EQ(resultForm.Seen(), 1);
+    EXPECT_NE(result.find("Получен прайс-лист price"), std::string::npos) << result;
+    EXPECT_EQ(f.Log().find("Подготовка заявок"), std::string::npos) << f.Log();
+    // The question came only because the exchange ended well; Cancel keeps the
+    // order the user had.
+    std::vector<std::string> boxes;
+    for (const TScriptedPort::TBox& box : f.Port().Boxes()) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Начать новый заказ ?"});
+    EXPECT_EQ(dm.CurrentOrder(), open);
+}
+
+}  // namespace
