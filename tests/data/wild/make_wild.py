@@ -194,3 +194,30 @@ write('binary.dbf', table(0x30, [field('ORDERID', 'I', 4), field('PRICE', 'Y', 8
 write('nullable.dbf', table(0x30, [field('NAME', 'C', 6, flags=0x02),
                                    field('_NullFlags', '0', 1, flags=0x05)],
                             [b' Anna  \x00', b'       \x01', b' Boris \x00']))
+
+
+# A dBase III table with a memo file written by dBase IV (1024-byte blocks):
+# the stored length covers less than the text before the 0x1A end mark, left
+# over from a longer memo the block once held.
+def dbase4_dbt(texts, block_size=1024):
+    out = bytearray(block_size)
+    at = []
+    for text in texts:
+        at.append(len(out) // block_size)
+        stored, rest = text
+        chunk = b'\xff\xff\x08\x00' + struct.pack('<I', 8 + len(stored)) + stored + rest
+        chunk += bytes(-len(chunk) % block_size)
+        out += chunk
+    struct.pack_into('<I', out, 0, len(out) // block_size)
+    out[8:16] = b'DBASE4MO'
+    struct.pack_into('<H', out, 20, block_size)
+    return bytes(out), at
+
+
+memo, at = dbase4_dbt([(b'short note', b' that was longer once\x1a\x1a'),
+                       (b'ends at\x1a the length', b'\x1a\x1a')])
+write('dbase4memo.dbt', memo)
+write('dbase4memo.dbf', table(0x83, [field('NAME', 'C', 4), field('NOTES', 'M', 10)],
+                              [b' A   ' + str(at[0]).rjust(10).encode(),
+                               b' B   ' + str(at[1]).rjust(10).encode(),
+                               b' C   ' + b' ' * 10]))

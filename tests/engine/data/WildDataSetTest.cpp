@@ -209,3 +209,26 @@ TEST_F(WildDataSetTest, NullableFieldTagsCarryTheNullFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dBase III table with a dBase IV memo file (1024-byte blocks): each memo is
+// exactly its stored length, also where an older text or a stray 0x1A lies
+// within the block.
+TEST_F(WildDataSetTest, DbaseFourMemoReadsItsStoredLength) {
+    CopyFixture("wild/dbase4memo.dbf");
+    CopyFixture("wild/dbase4memo.dbt");
+    TDbfDataSet ds;
+    ds.SetTranslateASCII(false);
+    OpenOn(ds, "dbase4memo.dbf");
+    const char* notes[] = {"short note", "ends at\x1A the length", ""};
+    for (const char* note : notes) {
+        SCOPED_TRACE(note);
+        EXPECT_EQ(ds.FieldByName("NOTES").AsString(), note);
+        EXPECT_EQ(ds.FieldByName("NOTES").IsNull(), *note == '\0');
+        ds.Next();
+    }
+    EXPECT_TRUE(ds.Eof());
+}
+
+}  // namespace
