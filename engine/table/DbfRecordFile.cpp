@@ -342,6 +342,17 @@ bool TDbfRecordFile::FieldIsNull(int index, const char* record) const {
     return (bits >> (field.nullBit % 8) & 1) != 0;
 }
 
+void TDbfRecordFile::SetFieldNull(int index, char* record, bool null) const {
+    const TDbfField& field = fields_[static_cast<size_t>(index)];
+    if (field.nullBit < 0 || nullFlagsField_ < 0) return;
+    const TDbfField& flags = fields_[static_cast<size_t>(nullFlagsField_)];
+    const int byte = field.nullBit / 8;
+    if (byte >= flags.width) return;
+    const auto bit = static_cast<unsigned char>(1u << (field.nullBit % 8));
+    auto& bits = reinterpret_cast<unsigned char&>(record[flags.position + byte]);
+    bits = static_cast<unsigned char>(null ? bits | bit : bits & ~bit);
+}
+
 bool TDbfRecordFile::HasMemoFields() const {
     for (const auto& f : fields_) {
         if (f.type == 'M' || f.type == 'G' || (f.type == 'B' && !f.binary)) return true;

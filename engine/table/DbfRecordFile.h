@@ -74,6 +74,9 @@ public:
     // Visual FoxPro's null flags: true when field index may hold null and
     // holds it in record (the table's record-length buffer).
     bool FieldIsNull(int index, const char* record) const;
+    // Sets or clears the null flag of a nullable field in record; no effect
+    // on other fields.
+    void SetFieldNull(int index, char* record, bool null) const;
 
     // Position.
     int RecordCount() const { return count_; }

@@ -47,6 +47,8 @@ public:
     void PutFormatted(int index, std::string_view text);
     // Stores data in the memo file and its first block number in the field.
     void PutMemo(int index, std::string_view data);
+    // Visual FoxPro's null flag of a nullable field; no effect on other fields.
+    void PutNull(int index, bool null);
 
     // TExpTableAccess
     std::string TableName() const override;

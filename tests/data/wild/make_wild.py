@@ -221,3 +221,21 @@ write('dbase4memo.dbf', table(0x83, [field('NAME', 'C', 4), field('NOTES', 'M', 
                               [b' A   ' + str(at[0]).rjust(10).encode(),
                                b' B   ' + str(at[1]).rjust(10).encode(),
                                b' C   ' + b' ' * 10]))
+
+
+# Nullable fields of several types: null (a bit set in _NullFlags, in field
+# order) is apart from an empty or zero value.
+NULLABLE = 0x02
+write('nulltypes.dbf', table(0x30, [field('NAME', 'C', 6, flags=NULLABLE),
+                                    field('QTY', 'N', 5, flags=NULLABLE),
+                                    field('DAY', 'D', 8, flags=NULLABLE),
+                                    field('ID', 'I', 4, flags=NULLABLE),
+                                    field('OK', 'L', 1, flags=NULLABLE),
+                                    field('CODE', 'C', 3),
+                                    field('_NullFlags', '0', 1, flags=0x05)],
+                             [b' Anna  ' + b'   12' + b'20240315' + le32(7) + b'T' + b'A1 '
+                              + b'\x00',
+                              b' ' + b' ' * 6 + b' ' * 5 + b' ' * 8 + le32(0) + b' ' + b'B2 '
+                              + b'\x1f',
+                              b' ' + b' ' * 6 + b'    0' + b' ' * 8 + le32(-3) + b'F' + b'C3 '
+                              + b'\x04']))

@@ -232,3 +232,70 @@ TEST_F(WildDataSetTest, DbaseFourMemoReadsItsStoredLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// Visual FoxPro's null flags: a null value of any type is null to the
+// dataset (shown empty), apart from an empty text or a zero; writing a value
+// clears the flag, writing null sets it, and new records hold no nulls.
+TEST_F(WildDataSetTest, NullValuesOfEveryTypeAreNull) {
+    CopyFixture("wild/nulltypes.dbf");
+    const char* const names[] = {"NAME", "QTY", "DAY", "ID", "OK", "CODE"};
+    auto shown = [&](TDbfDataSet& ds) {
+        std::vector<std::string> out;
+        for (const char* name : names) {
+            const TField& f = ds.FieldByName(name);
+            out.push_back(f.IsNull() ? "<null>" : f.AsString());
+            if (f.IsNull()) {
+                EXPECT_EQ(f.DisplayText(), "") << name;
+            }
+        }
+        return out;
+    };
+    using Values = std::vector<std::string>;
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "nulltypes.dbf");
+        ds.First();
+        const Values first = shown(ds);
+        EXPECT_EQ(first[0], "Anna");
+        EXPECT_EQ(first[1], "12");
+        EXPECT_NE(first[2], "<null>");
+        EXPECT_EQ((Values(first.begin() + 3, first.end())), (Values{"7", "True", "A1"}));
+        ds.Next();
+        EXPECT_EQ(shown(ds), (Values{"<null>", "<null>", "<null>", "<null>", "<null>", "B2"}));
+        ds.Next();
+        // A blank text is null to the dataset anyway; the zero is a value.
+        EXPECT_EQ(shown(ds), (Values{"<null>", "0", "<null>", "-3", "False", "C3"}));
+
+        // Record 2: values written into null fields; record 1: null written.
+        ds.First();
+        ds.Next();
+        ds.Edit();
+        ds.FieldByName("QTY").SetAsInteger(5);
+        ds.FieldByName("ID").SetAsInteger(0);
+        ds.Post();
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("DAY").Clear();
+        ds.FieldByName("ID").Clear();
+        ds.Post();
+        ds.Append();
+        ds.FieldByName("CODE").SetAsString("D4");
+        ds.Post();
+    }
+    TDbfDataSet ds;
+    OpenOn(ds, "nulltypes.dbf");
+    ds.First();
+    EXPECT_EQ(shown(ds), (Values{"Anna", "12", "<null>", "<null>", "True", "A1"}));
+    ds.Next();
+    EXPECT_EQ(shown(ds), (Values{"<null>", "5", "<null>", "0", "<null>", "B2"}));
+    ds.Last();
+    EXPECT_EQ(shown(ds), (Values{"<null>", "0", "<null>", "0", "False", "D4"}));
+    TDbfRecordFile file;
+    file.Open(Path("nulltypes.dbf"), true, false);
+    file.Go(4);
+    EXPECT_EQ(file.Record()[file.Field(6).position], '\0');  // no null flag set
+}
+
+}  // namespace
