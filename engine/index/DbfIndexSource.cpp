@@ -54,7 +54,8 @@ private:
         std::string_view name = keyExpression;
         while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-        const int index = table_.FindField(name);
+        int index = table_.FindField(name);
+        if (index < 0) index = table_.FindLongField(name);
         if (index < 0) return;
         const TDbfField& field = table_.Field(index);
         if (field.nullBit >= 0) nullField_ = index;
@@ -151,7 +152,10 @@ std::unique_ptr<TIndexKeyExpression> TDbfIndexKeyCompiler::Compile(
         // Say what is missing: a function, or a field of this table.
         if (e.Call()) throw EDbfUnknownName("there is no function " + e.Name(), e.Name(), true);
         std::string reason = "the table has no field " + e.Name();
-        if ((table_.Header().flags & kFlagDatabase) != 0) {
+        if (!table_.Backlink().empty() && !table_.LongNamesRead()) {
+            reason += "; the table belongs to the database container " + table_.Backlink() +
+                      ", which keeps its long field names and is not there";
+        } else if ((table_.Header().flags & kFlagDatabase) != 0) {
             reason +=
                 "; the table belongs to a database container, which keeps its long field "
                 "names and which this program does not read";

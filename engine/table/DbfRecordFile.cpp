@@ -9,6 +9,7 @@
 
 #include "engine/text/AnsiText.h"
 #include "engine/file/DbfCipher.h"
+#include "engine/table/DbfContainer.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"
@@ -121,6 +122,7 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
         if (header_.recordLength == 0) Refuse("the record length is 0");
         UpdateCipherMasks();
         ReadDescriptors();
+        ReadLongNames();
         RecountFromSize();
         seenCount_ = count_;
         seenStamp_ = header_.changeStamp;
@@ -287,6 +289,32 @@ void TDbfRecordFile::ReadDescriptors() {
         Refuse("the fields take " + std::to_string(position) + " bytes, the record length is " +
                std::to_string(header_.recordLength));
     }
+}
+
+void TDbfRecordFile::ReadLongNames() {
+    backlink_.clear();
+    longNamesRead_ = false;
+    // The container itself has a blank backlink; so have free tables.
+    if (!IsVisualFoxVersion(header_.version) || (header_.flags & kFlagDatabase) != 0) return;
+    char area[kBacklinkSize];
+    const size_t got = file_->ReadAt(header_.headerLength - kBacklinkSize, area, sizeof area);
+    backlink_ = DecodeBacklink(std::string_view(area, got));
+    if (backlink_.empty()) return;
+    const std::string container = ContainerFilePath(fileName_, backlink_);
+    std::vector<std::string> names;
+    if (container.empty() || !ReadContainerFieldNames(container, tableName_, names)) return;
+    AssignLongNames(fields_, names);
+    longNamesRead_ = true;
+}
+
+int TDbfRecordFile::FindLongField(std::string_view name) const {
+    if (backlink_.empty()) return -1;
+    if (!longNamesRead_) return FieldByLongNamePrefix(fields_, name);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!fields_[i].longName.empty() && SameFieldName(fields_[i].longName, name))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void TDbfRecordFile::UpdateCipherMasks() {

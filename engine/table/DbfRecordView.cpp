@@ -135,6 +135,10 @@ bool TDbfRecordView::FieldIsNull(int index) const {
     return table_->FieldIsNull(index, record_);
 }
 
+int TDbfRecordView::FieldOfLongName(std::string_view name) const {
+    return table_->FindLongField(name);
+}
+
 int TDbfRecordView::RecNo() const {
     return current_ ? table_->RecNo() : recNo_;
 }

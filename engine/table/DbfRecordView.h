@@ -67,6 +67,7 @@ public:
     double FieldDateTime(int index) const override;
     bool FieldNullable(int index) const override;
     bool FieldIsNull(int index) const override;
+    int FieldOfLongName(std::string_view name) const override;
     int RecNo() const override;
     bool Deleted() const override { return record_[0] == '*'; }
     bool Bof() const override;

@@ -299,3 +299,72 @@ TEST_F(WildDataSetTest, NullValuesOfEveryTypeAreNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of a database container: tags, FOR expressions and filters use the
+// long field names the container keeps (contact_type_id for CONTACT_TY) next
+// to the 10-letter ones; without the container a long name reaches the field
+// whose 10 letters it begins with.
+TEST_F(WildDataSetTest, DatabaseContainerLongFieldNames) {
+    CopyFixture("wild/contacts.dbf");
+    CopyFixture("wild/shop.dbc");
+    CopyFixture("wild/shop.dct");
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "contacts.dbf");
+        ds.AddIndexTag("contacts.cdx", "TYPE", false, true, "", "contact_type_id");
+        ds.AddIndexTag("contacts.cdx", "NAME", false, true, "", "UPPER(customer_name)");
+        ds.AddIndexTag("contacts.cdx", "TITLE", false, true, "contacts.contact_title <> 'Mr'",
+                       "BINTOC(contact_type_id) + CONTACT_TI");
+    }
+    // An integer field alone keys in four bytes, also under its long name.
+    EXPECT_NE(ReadBytes(Path("contacts.cdx")).find("\x7F\xFF\xFF\xFF"), std::string::npos);
+    for (const bool container : {true, false}) {
+        SCOPED_TRACE(container ? "with the container" : "without the container");
+        if (!container) std::filesystem::remove(Path("shop.dbc"));
+        TDbfDataSet ds;
+        OpenOn(ds, "contacts.dbf", {"contacts.cdx"}, "TYPE");
+        EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 1, 3}));
+        EXPECT_TRUE(ds.SeekKey("2", true, false));
+        EXPECT_EQ(ds.RecNo(), 1);
+        ds.SetIndexName("NAME");
+        EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{3, 1, 2}));
+        ds.SetIndexName("TITLE");
+        EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{3, 1}));
+        ds.SetIndexName("TYPE");
+        const std::pair<const char*, std::vector<int>> filters[] = {
+            {"contact_type_id = 2 .AND. CONTACT_TY > 0", {1, 3}},
+            {"CONTACTS.customer_name = 'Petrov'", {2}},
+            {"contacts->Contact_Title = 'Dr' .OR. id = 1", {1, 3}},
+        };
+        for (const auto& [filter, recNos] : filters) {
+            SCOPED_TRACE(filter);
+            ds.SetFilter(filter);
+            ds.SetFiltered(true);
+            EXPECT_EQ(VisibleRecNos(ds), recNos);
+            ds.SetFiltered(false);
+        }
+        // A key that keeps its key form follows an edit made through the short name.
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("CONTACT_TY").SetAsInteger(5);
+        ds.Post();
+        EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{1, 3, 2}));
+        ds.Last();
+        ds.Edit();
+        ds.FieldByName("contact_ty").SetAsInteger(-1);
+        ds.Post();
+        EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 1, 3}));
+    }
+    // A long name that begins with no field's 10 letters is no field.
+    TDbfDataSet ds;
+    OpenOn(ds, "contacts.dbf");
+    EXPECT_EQ(MessageOf([&] {
+                  ds.AddIndexTag("contacts.cdx", "KIND", false, true, "", "contact_kind");
+              }),
+              "the table has no field CONTACT_KIND; the table belongs to the database container "
+              "..\\wild\\shop.dbc, which keeps its long field names and is not there");
+}
+
+}  // namespace
