@@ -2,6 +2,11 @@
 // make_wild.py): field names in the table's code page, binary field types in
 // filters and expressions.
 
+#include "engine/expr/ExpUserLink.h"
+#include "engine/index/CdxChecker.h"
+#include "engine/index/CdxFile.h"
+#include "engine/index/CdxTag.h"
+#include "engine/index/DbfIndexSource.h"
 #include "tests/engine/data/DbfDataSetTestSupport.h"
 
 namespace {
@@ -365,6 +370,57 @@ TEST_F(WildDataSetTest, DatabaseContainerLongFieldNames) {
               }),
               "the table has no field CONTACT_KIND; the table belongs to the database container "
               "..\\wild\\shop.dbc, which keeps its long field names and is not there");
+}
+
+}  // namespace
+
+namespace {
+
+// The check builds each record's key as the tag writer does: integer keys in
+// four bytes and nullable keys behind their flag byte check sound, and a
+// record changed behind the index's back is reported with readable keys.
+TEST_F(WildDataSetTest, CheckOfIntegerAndNullableKeys) {
+    CopyFixture("wild/nulltypes.dbf");
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "nulltypes.dbf");
+        ds.AddIndexTag("nulltypes.cdx", "ID", false, true, "", "ID");
+        ds.AddIndexTag("nulltypes.cdx", "QTY", false, true, "", "QTY");
+        ds.AddIndexTag("nulltypes.cdx", "CODE", false, true, "", "BINTOC(ID, 2) + CODE");
+    }
+    auto check = [&] {
+        TDbfRecordFile table;
+        table.Open(Path("nulltypes.dbf"), true, false);
+        TExpUserLink link(&table.Current());
+        TDbfIndexKeyCompiler compiler(table, link);
+        TDbfIndexRecordSource source(table);
+        TCdxFile cdx(Path("nulltypes.cdx"));
+        cdx.Open(true, false, &compiler);
+        std::vector<std::string> problems;
+        for (int i = 0; i < cdx.TagCount(); ++i) {
+            for (const std::string& p : CheckCdxTag(cdx.Tag(i), &source))
+                problems.push_back(cdx.Tag(i).Name() + ": " + p);
+        }
+        return problems;
+    };
+    EXPECT_EQ(check(), std::vector<std::string>{});
+    {
+        // Record 1: ID 7 becomes 8; record 2: QTY null becomes 5.
+        TDbfRecordFile table;
+        table.Open(Path("nulltypes.dbf"), false, true);
+        table.Go(1);
+        table.Current().PutNumber(3, 8);
+        table.Update(1);
+        table.Go(2);
+        table.Current().PutNumber(1, 5);
+        table.Current().PutNull(1, false);
+        table.Update(2);
+    }
+    EXPECT_EQ(check(), (std::vector<std::string>{
+                           "CODE: record 1: key '\\x80\\x07A1' in the tag, '\\x80\\x08A1' in the table",
+                           "ID: record 1: key 7 in the tag, 8 in the table",
+                           "QTY: record 2: key null in the tag, 5 in the table",
+                       }));
 }
 
 }  // namespace
