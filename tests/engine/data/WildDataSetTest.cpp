@@ -376,6 +376,23 @@ TEST_F(WildDataSetTest, DatabaseContainerLongFieldNames) {
 
 namespace {
 
+// Every tag of the index file checked against the table, as "TAG: problem".
+std::vector<std::string> CheckTags(const std::string& tablePath, const std::string& indexPath) {
+    TDbfRecordFile table;
+    table.Open(tablePath, true, false);
+    TExpUserLink link(&table.Current());
+    TDbfIndexKeyCompiler compiler(table, link);
+    TDbfIndexRecordSource source(table);
+    TCdxFile cdx(indexPath);
+    cdx.Open(true, false, &compiler);
+    std::vector<std::string> problems;
+    for (int i = 0; i < cdx.TagCount(); ++i) {
+        for (const std::string& p : CheckCdxTag(cdx.Tag(i), &source))
+            problems.push_back(cdx.Tag(i).Name() + ": " + p);
+    }
+    return problems;
+}
+
 // The check builds each record's key as the tag writer does: integer keys in
 // four bytes and nullable keys behind their flag byte check sound, and a
 // record changed behind the index's back is reported with readable keys.
@@ -388,21 +405,7 @@ TEST_F(WildDataSetTest, CheckOfIntegerAndNullableKeys) {
         ds.AddIndexTag("nulltypes.cdx", "QTY", false, true, "", "QTY");
         ds.AddIndexTag("nulltypes.cdx", "CODE", false, true, "", "BINTOC(ID, 2) + CODE");
     }
-    auto check = [&] {
-        TDbfRecordFile table;
-        table.Open(Path("nulltypes.dbf"), true, false);
-        TExpUserLink link(&table.Current());
-        TDbfIndexKeyCompiler compiler(table, link);
-        TDbfIndexRecordSource source(table);
-        TCdxFile cdx(Path("nulltypes.cdx"));
-        cdx.Open(true, false, &compiler);
-        std::vector<std::string> problems;
-        for (int i = 0; i < cdx.TagCount(); ++i) {
-            for (const std::string& p : CheckCdxTag(cdx.Tag(i), &source))
-                problems.push_back(cdx.Tag(i).Name() + ": " + p);
-        }
-        return problems;
-    };
+    auto check = [&] { return CheckTags(Path("nulltypes.dbf"), Path("nulltypes.cdx")); };
     EXPECT_EQ(check(), std::vector<std::string>{});
     {
         // Record 1: ID 7 becomes 8; record 2: QTY null becomes 5.
@@ -421,6 +424,40 @@ TEST_F(WildDataSetTest, CheckOfIntegerAndNullableKeys) {
                            "ID: record 1: key 7 in the tag, 8 in the table",
                            "QTY: record 2: key null in the tag, 5 in the table",
                        }));
+}
+
+}  // namespace
+
+namespace {
+
+// FoxPro gives the keys of any expression over nullable fields the null flag
+// byte; this engine flags a nullable field alone. A stored tag whose keys are
+// one byte longer than its expression's takes the flag: it orders, seeks,
+// follows edits and checks sound.
+TEST_F(WildDataSetTest, StoredNullFlagOfAnExpressionOverNullableFields) {
+    CopyFixture("wild/nulltypes.dbf");
+    {
+        TDbfDataSet ds;
+        OpenOn(ds, "nulltypes.dbf");
+        ds.AddIndexTag("nulltypes.cdx", "NM", false, true, "", "NAME   ");
+    }
+    // The same keys (flag byte and name) under an expression that is no field alone.
+    PatchFile(Path("nulltypes.cdx"), "NAME   ", "NAME+''");
+    TDbfDataSet ds;
+    OpenOn(ds, "nulltypes.dbf", {"nulltypes.cdx"}, "NM");
+    EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{2, 3, 1}));
+    EXPECT_TRUE(ds.SeekKey("Anna", true, false));
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_TRUE(ds.SeekKey("Bor", false, false) == false);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString("Boris");
+    ds.Post();
+    EXPECT_EQ(VisibleRecNos(ds), (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(ds.SeekKey("Bor", false, false));
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.Close();
+    EXPECT_EQ(CheckTags(Path("nulltypes.dbf"), Path("nulltypes.cdx")), std::vector<std::string>{});
 }
 
 }  // namespace
