@@ -1,11 +1,11 @@
 // cdxcheck FILE.CDX [TABLE.DBF]: lists the tags of a compound index file and
-// checks the structure of each (the checks against the table's records come
-// with the table tool and the expression language). Numeric and date keys
-// are told apart from character keys by the table's field types: a key
-// expression that is just a numeric or date field makes a numeric or date
-// key; without the table every key is read as a character key. Exit status 0
-// when every tag is sound, 1 when problems were found, 2 when the file
-// cannot be opened.
+// checks each one. Without the table only the structure is checked and every
+// key is read as a character key. With it, each tag's key and FOR
+// expressions are compiled against the table exactly as the tag writer
+// compiles them (key type and length, FoxPro's integer keys, the null flag
+// byte of nullable fields, long field names of a database container), and
+// every record's key is checked too. Exit status 0 when every tag is sound,
+// 1 when problems were found, 2 when a file cannot be opened.
 
 #include <algorithm>
 #include <cstdio>
@@ -20,70 +20,20 @@
 #include "engine/index/CdxFile.h"
 #include "engine/index/CdxTag.h"
 #include "engine/base/Exception.h"
-#include "engine/index/IndexKeyExpression.h"
+#include "engine/index/DbfIndexSource.h"
+#include "engine/expr/ExpUserLink.h"
+#include "engine/table/DbfRecordFile.h"
 
 namespace {
 
-// Field name -> type letter, from a DBF header.
-std::map<std::string, char> FieldTypes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::map<std::string, char> types;
-    if (data.size() < 32) return types;
-    const size_t headerLength =
-        static_cast<unsigned char>(data[8]) | (static_cast<unsigned char>(data[9]) << 8);
-    for (size_t at = 32; at + 32 <= std::min(headerLength, data.size()) && data[at] != 0x0D;
-         at += 32) {
-        types[std::string(data.c_str() + at, strnlen(data.c_str() + at, 11))] = data[at + 11];
-    }
-    return types;
-}
-
-// Knows only the key type; the structure checks evaluate nothing.
-class TTypeOnly : public TIndexKeyExpression {
-public:
-    explicit TTypeOnly(char type) : type_(type) {}
-    char KeyType() const override { return type_; }
-    int KeyLength() const override { return 0; }
-    bool HasFor() const override { return false; }
-    bool ForResult(std::string_view, int) override { throw std::logic_error("not evaluated"); }
-    void Key(std::string_view, int, TKeyVariant&) override {
-        throw std::logic_error("not evaluated");
-    }
-
-private:
-    char type_;
-};
-
-class TTypeGuesser : public TIndexKeyCompiler {
-public:
-    explicit TTypeGuesser(std::map<std::string, char> types) : types_(std::move(types)) {}
-    std::unique_ptr<TIndexKeyExpression> Compile(const std::string& keyExpression,
-                                                 const std::string&) override {
-        std::string name;
-        for (char c : keyExpression) {
-            if (c != ' ') name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        }
-        const auto it = types_.find(name);
-        char type = 'C';
-        if (it != types_.end()) {
-            if (std::string_view("NFBIY").find(it->second) != std::string_view::npos) type = 'N';
-            if (it->second == 'D' || it->second == 'T') type = 'D';
-        }
-        return std::make_unique<TTypeOnly>(type);
-    }
-
-private:
-    std::map<std::string, char> types_;
-};
-
-bool Report(TCdxTag& tag) {
-    const auto problems = CheckCdxTag(tag, nullptr, 20);
+bool Report(TCdxTag& tag, TIndexRecordSource* source) {
+    const auto problems = CheckCdxTag(tag, tag.Usable() ? source : nullptr, 20);
     std::printf("%-10s %c %c%c%c len %3d  keys %8zu  root %8u  %s%s%s\n", tag.Name().c_str(),
                 tag.KeyType(), tag.Unique() ? 'U' : '-', tag.Descending() ? 'D' : '-',
                 tag.HasFor() ? 'F' : '-', tag.KeyLength(), problems.empty() ? tag.KeyCount() : 0,
                 tag.Root(), tag.KeyExpression().c_str(), tag.HasFor() ? " FOR " : "",
                 tag.ForExpression().c_str());
+    if (!tag.Usable()) std::printf("    %s; its keys are not checked\n", tag.Unusable().c_str());
     for (const auto& problem : problems) std::printf("    %s\n", problem.c_str());
     return problems.empty();
 }
@@ -96,11 +46,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        TTypeGuesser guesser(argc == 3 ? FieldTypes(argv[2]) : std::map<std::string, char>{});
+        // The table's fields, as the dataset registers them for its tags.
+        std::unique_ptr<TDbfRecordFile> table;
+        std::unique_ptr<TExpUserLink> link;
+        std::unique_ptr<TDbfIndexKeyCompiler> compiler;
+        std::unique_ptr<TDbfIndexRecordSource> source;
+        if (argc == 3) {
+            table = std::make_unique<TDbfRecordFile>();
+            table->Open(argv[2], true, false);
+            link = std::make_unique<TExpUserLink>(&table->Current());
+            compiler = std::make_unique<TDbfIndexKeyCompiler>(*table, *link);
+            source = std::make_unique<TDbfIndexRecordSource>(*table);
+        }
         TCdxFile file(argv[1]);
-        file.Open(true, false, &guesser);
-        bool sound = Report(file.StructuralTag());
-        for (int i = 0; i < file.TagCount(); ++i) sound = Report(file.Tag(i)) && sound;
+        file.Open(true, false, compiler.get());
+        bool sound = Report(file.StructuralTag(), nullptr);
+        for (int i = 0; i < file.TagCount(); ++i) sound = Report(file.Tag(i), source.get()) && sound;
         return sound ? 0 : 1;
     } catch (const EDbfError& e) {
         std::fprintf(stderr, "%s\n", e.what());

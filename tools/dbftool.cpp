@@ -594,9 +594,16 @@ int Info(const TOptions& o) {
               << ((hd.flags & kFlagMemo) ? " memo" : "") << "\nuser id " << hd.userId
               << "\nfile size " << fs::file_size(t.FileName(), ec) << "\n";
     if (t.HasMemoFields()) std::cout << "memo file " << t.MemoFileName() << "\n";
+    if (!t.Backlink().empty()) {
+        std::cout << "database container " << StoredToUtf8(t.Backlink(), o.translate)
+                  << (t.LongNamesRead() ? "" : " (not there: long names by their first 10 letters)")
+                  << "\n";
+    }
     for (const TDbfField& f : t.Fields()) {
         std::cout << f.ordinal << " " << StoredToUtf8(f.name, o.translate) << " " << f.type << " " << f.width << " "
-                  << f.decimals << " @" << f.position << "\n";
+                  << f.decimals << " @" << f.position;
+        if (!f.longName.empty()) std::cout << " " << StoredToUtf8(f.longName, o.translate);
+        std::cout << "\n";
     }
     for (const std::string& file : IndexFilesOf(t.FileName(), o)) {
         h.OpenIndexFile(ResolveFileName(fs::absolute(file)).string());

@@ -387,6 +387,8 @@ TFieldValue TDbfDataSet::ReadValue(int index, const char* record) const {
     TDbfRecordFile& file = handler_->File();
     const TDbfField& field = file.Field(index);
     TDbfRecordView view(file, const_cast<char*>(record));
+    // Visual FoxPro tables flag null values apart from the field's bytes.
+    if (field.nullBit >= 0 && file.FieldIsNull(index, record)) return TFieldValue();
     switch (types_[static_cast<size_t>(index)]) {
         case ftString: {
             const std::string_view raw = TrimTrailingBlanks(view.GetRaw(index));
@@ -506,6 +508,8 @@ void TDbfDataSet::WriteValue(int index, char* record, const TFieldValue& value) 
             (void)field;
             break;
     }
+    // A nullable field holds null exactly when null is written into it.
+    if (field.nullBit >= 0) view.PutNull(index, value.IsNull());
 }
 
 void TDbfDataSet::SetFieldData(const TField& field, const TFieldValue& value) {

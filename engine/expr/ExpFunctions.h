@@ -46,6 +46,8 @@ void ExpAddMathFunctions(TExpRegistry& registry);
 void ExpAddTextFunctions(TExpRegistry& registry);
 // CTOD DATE DOW DTOC DTOS STR STRZERO VAL
 void ExpAddConvertFunctions(TExpRegistry& registry);
+// BINTOC
+void ExpAddBinaryFunctions(TExpRegistry& registry);
 // BETWEEN DESCEND EMPTY IIF INLIST MAX MIN
 void ExpAddLogicFunctions(TExpRegistry& registry);
 // RECNO DELETED BOF EOF TYPE FIELDNO

@@ -58,6 +58,7 @@ TExpRegistry& ExpGlobalRegistry() {
         ExpAddMathFunctions(*r);
         ExpAddTextFunctions(*r);
         ExpAddConvertFunctions(*r);
+        ExpAddBinaryFunctions(*r);
         ExpAddLogicFunctions(*r);
         return r;
     }();

@@ -48,6 +48,9 @@ public:
     // whether it does in this record.
     virtual bool FieldNullable(int /*index*/) const { return false; }
     virtual bool FieldIsNull(int /*index*/) const { return false; }
+    // Tables of a Visual FoxPro database container: the field a long name
+    // (upper case) stands for; -1 when none.
+    virtual int FieldOfLongName(std::string_view /*name*/) const { return -1; }
 
     virtual int RecNo() const = 0;
     virtual bool Deleted() const = 0;

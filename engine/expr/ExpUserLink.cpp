@@ -24,3 +24,20 @@ TExpUserLink::TExpUserLink(const TExpTableAccess* table) : table_(table) {
     }
     ExpAddTableFunctions(*this);
 }
+
+std::shared_ptr<TUserDefFieldVar> TExpUserLink::FindVariable(std::string_view name) const {
+    std::shared_ptr<TUserDefFieldVar> found = TExpRegistry::FindVariable(name);
+    if (found || table_ == nullptr) return found;
+    const std::string tableName = ExpNormalName(table_->TableName());
+    std::string_view prefix;
+    std::string_view field = name;
+    if (!tableName.empty() && name.size() > tableName.size() + 1 &&
+        name.substr(0, tableName.size()) == tableName && name[tableName.size()] == '.') {
+        prefix = name.substr(0, tableName.size() + 1);
+        field = name.substr(prefix.size());
+    }
+    const int index = table_->FieldOfLongName(field);
+    if (index < 0) return nullptr;
+    return TExpRegistry::FindVariable(std::string(prefix) +
+                                      ExpNormalName(table_->FieldName(index)));
+}

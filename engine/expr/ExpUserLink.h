@@ -23,6 +23,10 @@ public:
     bool TranslateASCII() const { return translateASCII_; }
     void SetTranslateASCII(bool value) { translateASCII_ = value; }
 
+    // The registry's lookup, and for tables of a database container a field's
+    // long name, alone or after "TABLE.", for the field it stands for.
+    std::shared_ptr<TUserDefFieldVar> FindVariable(std::string_view name) const;
+
     int StrWidth() const { return strWidth_; }
     void SetStrWidth(int width) { strWidth_ = width; }
 

@@ -237,7 +237,14 @@ private:
         });
     }
 
-    std::string KeyText(std::string_view key) const { return KeyTextOf(key, tag_.KeyType()); }
+    // Keys of a nullable field: "null", or the value after the flag byte.
+    std::string KeyText(std::string_view key) const {
+        if (tag_.Expression() && tag_.Expression()->NullFlag() && !key.empty()) {
+            if (key.front() == kCdxNull) return "null";
+            key.remove_prefix(1);
+        }
+        return KeyTextOf(key, tag_.KeyType());
+    }
 
     TCdxTag& tag_;
     size_t max_;

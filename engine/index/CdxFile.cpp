@@ -139,6 +139,7 @@ void TCdxFile::ReadDirectory(TIndexKeyCompiler* compiler) {
             // other tags of the file stay in use.
             try {
                 expression = compiler->Compile(header.keyExpression, header.forExpression);
+                expression->FitStoredKeyLength(header.keyLength);
                 keyType = expression->KeyType();
             } catch (const EDbfError& e) {
                 unusable = "Index tag " + TrimKey(key) + " (key " + header.keyExpression +

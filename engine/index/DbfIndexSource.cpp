@@ -1,5 +1,7 @@
 #include "engine/index/DbfIndexSource.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "engine/base/Exception.h"
@@ -15,7 +17,7 @@ class TDbfIndexKeyExpression : public TIndexKeyExpression {
 public:
     TDbfIndexKeyExpression(TDbfRecordFile& table, const TExpUserLink& link,
                            const std::string& keyExpression, const std::string& forExpression)
-        : table_(table), key_(&link, keyExpression) {
+        : table_(table), key_(&link, keyExpression), keyExpression_(keyExpression) {
         if (!forExpression.empty()) for_ = std::make_unique<TExpHandler>(&link, forExpression);
         FindKeyField(keyExpression);
         FixShape();
@@ -23,7 +25,14 @@ public:
 
     char KeyType() const override { return type_; }
     int KeyLength() const override { return length_; }
-    bool NullFlag() const override { return nullField_ >= 0; }
+    bool NullFlag() const override { return nullField_ >= 0 || anyNullFlag_; }
+    void FitStoredKeyLength(int keyLength) override {
+        if (nullField_ >= 0 || anyNullFlag_ || keyLength != length_ + 1) return;
+        if (NullableFieldsOf(keyExpression_).empty()) return;
+        nullableFields_ = NullableFieldsOf(keyExpression_);
+        anyNullFlag_ = true;
+        ++length_;
+    }
     bool HasFor() const override { return for_ != nullptr; }
 
     bool ForResult(std::string_view record, int recNo) override {
@@ -38,6 +47,12 @@ public:
         if (fieldKind_ != TKeyVariant::Kind::Empty && key.kind == TKeyVariant::Kind::Number)
             key.kind = fieldKind_;
         if (nullField_ >= 0) key.nullFlag = view.FieldIsNull(nullField_) ? 0 : 1;
+        if (anyNullFlag_) {
+            key.nullFlag = 1;
+            for (const int field : nullableFields_) {
+                if (view.FieldIsNull(field)) key.nullFlag = 0;
+            }
+        }
     }
 
 private:
@@ -48,13 +63,46 @@ private:
         return view;
     }
 
+    // The nullable fields an expression names (identifiers outside quotes
+    // and brackets, by stored or long name).
+    std::vector<int> NullableFieldsOf(std::string_view text) const {
+        std::vector<int> out;
+        char quote = 0;
+        for (size_t i = 0; i < text.size();) {
+            const char c = text[i];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+                ++i;
+            } else if (c == '"' || c == '\'' || c == '[') {
+                quote = c == '[' ? ']' : c;
+                ++i;
+            } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+                size_t end = i;
+                while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                             text[end] == '_'))
+                    ++end;
+                const std::string_view name = text.substr(i, end - i);
+                int index = table_.FindField(name);
+                if (index < 0) index = table_.FindLongField(name);
+                if (index >= 0 && table_.Field(index).nullBit >= 0 &&
+                    std::find(out.begin(), out.end(), index) == out.end())
+                    out.push_back(index);
+                i = end;
+            } else {
+                ++i;
+            }
+        }
+        return out;
+    }
+
     // A key that is one field alone keys as FoxPro does: a nullable field
     // with a null flag, an integer or date-time field in its own form.
     void FindKeyField(const std::string& keyExpression) {
         std::string_view name = keyExpression;
         while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-        const int index = table_.FindField(name);
+        int index = table_.FindField(name);
+        if (index < 0) index = table_.FindLongField(name);
         if (index < 0) return;
         const TDbfField& field = table_.Field(index);
         if (field.nullBit >= 0) nullField_ = index;
@@ -117,6 +165,9 @@ private:
     char type_ = 'C';
     int length_ = 10;
     int nullField_ = -1;
+    std::string keyExpression_;
+    bool anyNullFlag_ = false;
+    std::vector<int> nullableFields_;
     TKeyVariant::Kind fieldKind_ = TKeyVariant::Kind::Empty;
 };
 
@@ -151,7 +202,10 @@ std::unique_ptr<TIndexKeyExpression> TDbfIndexKeyCompiler::Compile(
         // Say what is missing: a function, or a field of this table.
         if (e.Call()) throw EDbfUnknownName("there is no function " + e.Name(), e.Name(), true);
         std::string reason = "the table has no field " + e.Name();
-        if ((table_.Header().flags & kFlagDatabase) != 0) {
+        if (!table_.Backlink().empty() && !table_.LongNamesRead()) {
+            reason += "; the table belongs to the database container " + table_.Backlink() +
+                      ", which keeps its long field names and is not there";
+        } else if ((table_.Header().flags & kFlagDatabase) != 0) {
             reason +=
                 "; the table belongs to a database container, which keeps its long field "
                 "names and which this program does not read";

@@ -28,6 +28,12 @@ public:
     // True when keys begin with a null flag byte (a nullable field of a
     // Visual FoxPro table); KeyLength() then counts it.
     virtual bool NullFlag() const { return false; }
+    // Called with the key length an existing tag was written with. FoxPro
+    // gives the keys of any expression over nullable fields the null flag
+    // byte, where this engine's tags flag only a nullable field alone: an
+    // expression over nullable fields whose stored keys are one byte longer
+    // than its own takes the flag (null when one of those fields is null).
+    virtual void FitStoredKeyLength(int /*keyLength*/) {}
 
     virtual bool HasFor() const = 0;
     // The FOR expression's result for the record; true when there is none.

@@ -31,10 +31,14 @@ void TDbtMemoFile::ReadHeader() {
     uint8_t header[24] = {};
     file_.ReadExactAt(0, header, 4);
     blockSize_ = kDbtBlockSize;
+    file_.ReadAt(0, header, sizeof header);
+    const int size = GetLE16(header + 20);
     if (Dbase4()) {
-        file_.ReadAt(0, header, sizeof header);
-        const int size = GetLE16(header + 20);
         if (size != 0) blockSize_ = size;
+    } else if (header[16] == 0 && size != 0 && size % 512 == 0) {
+        // A dBase IV header (no dBase III version byte 0x03, a block size)
+        // beside a table marked as dBase III.
+        blockSize_ = size;
     }
 }
 
@@ -44,27 +48,35 @@ void TDbtMemoFile::WriteNextFree(uint32_t block) {
     file_.WriteAt(0, p, 4);
 }
 
+// A dBase IV block: the mark, the length including the 8-byte block header,
+// then exactly that much data, whatever follows it in the block.
+std::string TDbtMemoFile::ReadDbase4Block(int64_t offset, int64_t size) {
+    if (offset > size - 8) Bad();
+    uint8_t head[8];
+    file_.ReadExactAt(offset, head, 8);
+    const uint32_t length = GetLE32(head + 4);
+    if (std::memcmp(head, kDbase4BlockMark, 4) != 0 || length < 8 ||
+        length - 8 > size - offset - 8)
+        Bad();
+    std::string data(length - 8, '\0');
+    file_.ReadExactAt(offset + 8, data.data(), data.size());
+    return data;
+}
+
 std::string TDbtMemoFile::ReadStored(int64_t block, bool /*object*/) {
     const int64_t offset = block * blockSize_;
     const int64_t size = FileSize();
     if (offset >= size) Bad();
-    if (Dbase4()) {
-        if (offset > size - 8) Bad();
-        uint8_t head[8];
-        file_.ReadExactAt(offset, head, 8);
-        const uint32_t length = GetLE32(head + 4);
-        if (std::memcmp(head, kDbase4BlockMark, 4) != 0 || length < 8 ||
-            length - 8 > size - offset - 8)
-            Bad();
-        std::string data(length - 8, '\0');
-        file_.ReadExactAt(offset + 8, data.data(), data.size());
-        return data;
-    }
+    if (Dbase4()) return ReadDbase4Block(offset, size);
     // dBase III: the data runs to the first 0x1A (or the end of the file).
+    // Tables marked as dBase III may come with a memo file written by dBase
+    // IV: a block that begins with its mark is read by its stored length.
     std::string data;
     char chunk[kDbtBlockSize];
     for (int64_t pos = offset; pos < size; pos += kDbtBlockSize) {
         const size_t got = file_.ReadAt(pos, chunk, sizeof chunk);
+        if (pos == offset && got >= 4 && std::memcmp(chunk, kDbase4BlockMark, 4) == 0)
+            return ReadDbase4Block(offset, size);
         const char* end = static_cast<const char*>(std::memchr(chunk, 0x1A, got));
         if (end != nullptr) {
             data.append(chunk, static_cast<size_t>(end - chunk));

@@ -2,7 +2,9 @@
 // dBase memo files (".dbt"). dBase III: 512-byte blocks, the data ended by
 // 0x1A 0x1A, next free block little-endian at offset 0. dBase IV: the block
 // size at offset 20 of the header and an 8-byte block header (FF FF 08 00 and
-// the length including those 8 bytes, little-endian) before the data.
+// the length including those 8 bytes, little-endian) before the data. A
+// dBase III table may come with a dBase IV memo file; its blocks are read as
+// dBase IV blocks.
 
 #include "engine/memo/MemoFile.h"
 
@@ -23,4 +25,5 @@ protected:
 
 private:
     bool Dbase4() const { return Kind() == TMemoKind::Dbt4; }
+    std::string ReadDbase4Block(int64_t offset, int64_t size);
 };

@@ -20,6 +20,7 @@ struct TDbfField {
     bool binary = false;  // I, B (double), T, Y, M and G of a version 0x30 table
     uint8_t flags = 0;    // descriptor byte 18 of Visual FoxPro tables (kFieldNullable...)
     int nullBit = -1;     // nullable fields: the bit in the null-flags field; else -1
+    std::string longName;  // tables of a database container: the name it keeps, else ""
 
     static constexpr uint8_t kFieldSystem = 0x01;    // hidden system field (_NullFlags)
     static constexpr uint8_t kFieldNullable = 0x02;  // may hold null

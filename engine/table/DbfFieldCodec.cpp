@@ -380,7 +380,8 @@ void BlankRecordBuffer(const TDbfField* fields, int fieldCount, char* record, in
     std::memset(record, ' ', static_cast<size_t>(recordLength));
     for (int i = 0; i < fieldCount; ++i) {
         const TDbfField& field = fields[i];
-        if (field.binary) {
+        if (field.binary || field.type == '0') {
+            // Binary fields, and Visual FoxPro's null flags: no field is null.
             std::memset(record + field.position, 0, static_cast<size_t>(field.width));
         } else if (field.type == 'N' || field.type == 'F') {
             // A zero that does not fit (width 1 with decimals) stays blank.

@@ -9,6 +9,7 @@
 
 #include "engine/text/AnsiText.h"
 #include "engine/file/DbfCipher.h"
+#include "engine/table/DbfContainer.h"
 #include "engine/table/DbfFieldCodec.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/base/Exception.h"
@@ -121,6 +122,7 @@ void TDbfRecordFile::Open(const std::string& path, bool shared, bool readWrite,
         if (header_.recordLength == 0) Refuse("the record length is 0");
         UpdateCipherMasks();
         ReadDescriptors();
+        ReadLongNames();
         RecountFromSize();
         seenCount_ = count_;
         seenStamp_ = header_.changeStamp;
@@ -289,6 +291,32 @@ void TDbfRecordFile::ReadDescriptors() {
     }
 }
 
+void TDbfRecordFile::ReadLongNames() {
+    backlink_.clear();
+    longNamesRead_ = false;
+    // The container itself has a blank backlink; so have free tables.
+    if (!IsVisualFoxVersion(header_.version) || (header_.flags & kFlagDatabase) != 0) return;
+    char area[kBacklinkSize];
+    const size_t got = file_->ReadAt(header_.headerLength - kBacklinkSize, area, sizeof area);
+    backlink_ = DecodeBacklink(std::string_view(area, got));
+    if (backlink_.empty()) return;
+    const std::string container = ContainerFilePath(fileName_, backlink_);
+    std::vector<std::string> names;
+    if (container.empty() || !ReadContainerFieldNames(container, tableName_, names)) return;
+    AssignLongNames(fields_, names);
+    longNamesRead_ = true;
+}
+
+int TDbfRecordFile::FindLongField(std::string_view name) const {
+    if (backlink_.empty()) return -1;
+    if (!longNamesRead_) return FieldByLongNamePrefix(fields_, name);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!fields_[i].longName.empty() && SameFieldName(fields_[i].longName, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void TDbfRecordFile::UpdateCipherMasks() {
     readMask_ = TDbfCipherMask(readKey_, header_.recordLength);
     writeMask_ = TDbfCipherMask(writeKey_, header_.recordLength);
@@ -340,6 +368,17 @@ bool TDbfRecordFile::FieldIsNull(int index, const char* record) const {
     if (byte >= flags.width) return false;
     const auto bits = static_cast<unsigned char>(record[flags.position + byte]);
     return (bits >> (field.nullBit % 8) & 1) != 0;
+}
+
+void TDbfRecordFile::SetFieldNull(int index, char* record, bool null) const {
+    const TDbfField& field = fields_[static_cast<size_t>(index)];
+    if (field.nullBit < 0 || nullFlagsField_ < 0) return;
+    const TDbfField& flags = fields_[static_cast<size_t>(nullFlagsField_)];
+    const int byte = field.nullBit / 8;
+    if (byte >= flags.width) return;
+    const auto bit = static_cast<unsigned char>(1u << (field.nullBit % 8));
+    auto& bits = reinterpret_cast<unsigned char&>(record[flags.position + byte]);
+    bits = static_cast<unsigned char>(null ? bits | bit : bits & ~bit);
 }
 
 bool TDbfRecordFile::HasMemoFields() const {

@@ -70,10 +70,23 @@ public:
     const std::vector<TDbfField>& Fields() const { return fields_; }
     // Case-insensitive, trailing blanks ignored; -1 when missing.
     int FindField(std::string_view name) const;
+    // Tables of a Visual FoxPro database container (DbfContainer.h): the
+    // container named in the backlink area ("" for other tables) and whether
+    // it was there to give the fields their long names.
+    const std::string& Backlink() const { return backlink_; }
+    bool LongNamesRead() const { return longNamesRead_; }
+    // A field by long name (case-insensitive): the name the container gives
+    // it, or, when the container is not there, the only field whose
+    // 10-character name the long name begins with. -1 otherwise and for
+    // tables of no container.
+    int FindLongField(std::string_view name) const;
     bool HasMemoFields() const;
     // Visual FoxPro's null flags: true when field index may hold null and
     // holds it in record (the table's record-length buffer).
     bool FieldIsNull(int index, const char* record) const;
+    // Sets or clears the null flag of a nullable field in record; no effect
+    // on other fields.
+    void SetFieldNull(int index, char* record, bool null) const;
 
     // Position.
     int RecordCount() const { return count_; }
@@ -190,6 +203,7 @@ private:
     }
     void WriteHeaderNow();
     void ReadDescriptors();
+    void ReadLongNames();
     void RecountFromSize();
     void UpdateCipherMasks();
     void LockHeaderForAppend(bool& locked);
@@ -207,6 +221,8 @@ private:
     TDbfHeader header_;
     std::vector<TDbfField> fields_;
     int nullFlagsField_ = -1;
+    std::string backlink_;
+    bool longNamesRead_ = false;
     TLockProtocol protocol_ = TLockProtocol::Default;
     std::string readKey_;
     std::string writeKey_;

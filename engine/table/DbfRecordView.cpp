@@ -68,6 +68,12 @@ void TDbfRecordView::PutLogical(int index, bool value) {
     Changed(index);
 }
 
+void TDbfRecordView::PutNull(int index, bool null) {
+    if (table_->Field(index).nullBit < 0) return;
+    table_->SetFieldNull(index, record_, null);
+    Changed(index);
+}
+
 void TDbfRecordView::PutDate(int index, int32_t julian) {
     PutFieldDate(table_->Field(index), record_, julian);
     Changed(index);
@@ -127,6 +133,10 @@ bool TDbfRecordView::FieldNullable(int index) const {
 }
 bool TDbfRecordView::FieldIsNull(int index) const {
     return table_->FieldIsNull(index, record_);
+}
+
+int TDbfRecordView::FieldOfLongName(std::string_view name) const {
+    return table_->FindLongField(name);
 }
 
 int TDbfRecordView::RecNo() const {

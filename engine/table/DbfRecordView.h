@@ -47,6 +47,8 @@ public:
     void PutFormatted(int index, std::string_view text);
     // Stores data in the memo file and its first block number in the field.
     void PutMemo(int index, std::string_view data);
+    // Visual FoxPro's null flag of a nullable field; no effect on other fields.
+    void PutNull(int index, bool null);
 
     // TExpTableAccess
     std::string TableName() const override;
@@ -65,6 +67,7 @@ public:
     double FieldDateTime(int index) const override;
     bool FieldNullable(int index) const override;
     bool FieldIsNull(int index) const override;
+    int FieldOfLongName(std::string_view name) const override;
     int RecNo() const override;
     bool Deleted() const override { return record_[0] == '*'; }
     bool Bof() const override;

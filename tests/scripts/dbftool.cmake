@@ -197,7 +197,8 @@ run(0 out check made.dbf)
 expect_contains("check made" "${out}" "2 records (0 deleted), 1 tags: sound")
 
 # --- tables written by other programs (tests/data/wild) ------------------------------------------
-file(GLOB wild_tables ${DATA}/wild/*.dbf ${DATA}/wild/*.fpt ${DATA}/wild/*.cdx)
+file(GLOB wild_tables ${DATA}/wild/*.dbf ${DATA}/wild/*.fpt ${DATA}/wild/*.cdx ${DATA}/wild/*.dbt
+     ${DATA}/wild/*.dbc ${DATA}/wild/*.dct)
 file(COPY ${wild_tables} DESTINATION ${WORK})
 
 # Numeric fields without digits are empty values: null in JSON, 0 in arithmetic, a note in check.
@@ -304,3 +305,34 @@ run(0 out dump nullable.dbf --tag NAME --csv)
 expect_equal("nullable order" "${out}" "NAME\n\nAnna\nBoris\n")
 run(0 out check nullable.dbf)
 expect_contains("nullable check" "${out}" "3 records (0 deleted), 1 tags: sound")
+
+# Null values of every type are JSON null, apart from empty texts and zeros;
+# tags on nullable integer and numeric fields check sound.
+run(0 out dump nulltypes.dbf)
+expect_contains("null types dump" "${out}" "{\"recno\": 2, \"deleted\": false, \"values\": {\"NAME\": null, \"QTY\": null, \"DAY\": null, \"ID\": null, \"OK\": null, \"CODE\": \"B2\"}}")
+expect_contains("null types dump" "${out}" "\"values\": {\"NAME\": \"\", \"QTY\": 0, \"DAY\": null, \"ID\": -3, \"OK\": false, \"CODE\": \"C3\"}}")
+run(0 out index nulltypes.dbf "nulltypes.cdx<S>ID<S>ID<S><S><S>" "nulltypes.cdx<S>QTY<S>QTY<S><S><S>" "nulltypes.cdx<S>DAY<S>DAY<S><S><S>")
+run(0 out info nulltypes.dbf)
+expect_contains("null types info" "${out}" "tag ID I 5 keys 3 key ID")
+run(0 out dump nulltypes.dbf --tag ID --csv --fields ID)
+expect_equal("null types order" "${out}" "ID\n\n-3\n7\n")
+run(0 out check nulltypes.dbf)
+expect_contains("null types check" "${out}" "3 records (0 deleted), 3 tags: sound")
+
+# A table of a database container: its long field names come from the
+# container; without it, from the first 10 letters of the stored names.
+run(0 out info contacts.dbf)
+expect_contains("container info" "${out}" "database container ..\\wild\\shop.dbc\n")
+expect_contains("container info" "${out}" "3 CONTACT_TY I 4 0 @13 contact_type_id\n")
+run(0 out index contacts.dbf "contacts.cdx<S>TYPE<S>contact_type_id<S><S><S>" "contacts.cdx<S>KEY<S>BINTOC(contact_type_id)+contacts.contact_title<S><S><S>")
+run(0 out dump contacts.dbf --tag TYPE --csv --fields CONTACT_TI)
+expect_equal("container order" "${out}" "CONTACT_TI\nMr\nMs\nDr\n")
+run(0 out check contacts.dbf)
+expect_contains("container check" "${out}" "3 records (0 deleted), 2 tags: sound")
+file(REMOVE ${WORK}/shop.dbc)
+run(0 out info contacts.dbf)
+expect_contains("no container info" "${out}" "database container ..\\wild\\shop.dbc (not there: long names by their first 10 letters)\n")
+run(0 out eval contacts.dbf "customer_name+STR(contact_type_id,3)")
+expect_equal("no container eval" "${out}" "1\tOrlova    2\n2\tPetrov   -1\n3\tAbramov   2\n")
+run(0 out check contacts.dbf)
+expect_contains("no container check" "${out}" "3 records (0 deleted), 2 tags: sound")

@@ -194,3 +194,94 @@ write('binary.dbf', table(0x30, [field('ORDERID', 'I', 4), field('PRICE', 'Y', 8
 write('nullable.dbf', table(0x30, [field('NAME', 'C', 6, flags=0x02),
                                    field('_NullFlags', '0', 1, flags=0x05)],
                             [b' Anna  \x00', b'       \x01', b' Boris \x00']))
+
+
+# A dBase III table with a memo file written by dBase IV (1024-byte blocks):
+# the stored length covers less than the text before the 0x1A end mark, left
+# over from a longer memo the block once held.
+def dbase4_dbt(texts, block_size=1024):
+    out = bytearray(block_size)
+    at = []
+    for text in texts:
+        at.append(len(out) // block_size)
+        stored, rest = text
+        chunk = b'\xff\xff\x08\x00' + struct.pack('<I', 8 + len(stored)) + stored + rest
+        chunk += bytes(-len(chunk) % block_size)
+        out += chunk
+    struct.pack_into('<I', out, 0, len(out) // block_size)
+    out[8:16] = b'DBASE4MO'
+    struct.pack_into('<H', out, 20, block_size)
+    return bytes(out), at
+
+
+memo, at = dbase4_dbt([(b'short note', b' that was longer once\x1a\x1a'),
+                       (b'ends at\x1a the length', b'\x1a\x1a')])
+write('dbase4memo.dbt', memo)
+write('dbase4memo.dbf', table(0x83, [field('NAME', 'C', 4), field('NOTES', 'M', 10)],
+                              [b' A   ' + str(at[0]).rjust(10).encode(),
+                               b' B   ' + str(at[1]).rjust(10).encode(),
+                               b' C   ' + b' ' * 10]))
+
+
+# Nullable fields of several types: null (a bit set in _NullFlags, in field
+# order) is apart from an empty or zero value.
+NULLABLE = 0x02
+write('nulltypes.dbf', table(0x30, [field('NAME', 'C', 6, flags=NULLABLE),
+                                    field('QTY', 'N', 5, flags=NULLABLE),
+                                    field('DAY', 'D', 8, flags=NULLABLE),
+                                    field('ID', 'I', 4, flags=NULLABLE),
+                                    field('OK', 'L', 1, flags=NULLABLE),
+                                    field('CODE', 'C', 3),
+                                    field('_NullFlags', '0', 1, flags=0x05)],
+                             [b' Anna  ' + b'   12' + b'20240315' + le32(7) + b'T' + b'A1 '
+                              + b'\x00',
+                              b' ' + b' ' * 6 + b' ' * 5 + b' ' * 8 + le32(0) + b' ' + b'B2 '
+                              + b'\x1f',
+                              b' ' + b' ' * 6 + b'    0' + b' ' * 8 + le32(-3) + b'F' + b'C3 '
+                              + b'\x04']))
+
+
+# A table of a database container: the backlink area names shop.dbc, which
+# keeps the long field names (the descriptors hold their first 10 letters).
+def with_backlink(data, backlink, field_count):
+    out = bytearray(data)
+    at = 32 + 32 * field_count + 1
+    out[at:at + len(backlink)] = backlink
+    return bytes(out)
+
+
+contacts = [field('ID', 'I', 4), field('CUSTOMER_N', 'C', 8), field('CONTACT_TY', 'I', 4),
+            field('CONTACT_TI', 'C', 4)]
+write('contacts.dbf', with_backlink(
+    table(0x30, contacts,
+          [b' ' + le32(1) + b'Orlova  ' + le32(2) + b'Ms  ',
+           b' ' + le32(2) + b'Petrov  ' + le32(-1) + b'Mr  ',
+           b' ' + le32(3) + b'Abramov ' + le32(2) + b'Dr  '], flags=0x01),
+    b'..\\wild\\shop.dbc', len(contacts)))
+
+dbc_fields = [field('OBJECTID', 'I', 4), field('PARENTID', 'I', 4),
+              field('OBJECTTYPE', 'C', 10), field('OBJECTNAME', 'C', 128),
+              field('PROPERTY', 'M', 4), field('CODE', 'M', 4), field('RIINFO', 'C', 6),
+              field('USER', 'M', 4)]
+
+
+def dbc_row(object_id, parent_id, kind, name, deleted=False):
+    return ((b'*' if deleted else b' ') + le32(object_id) + le32(parent_id)
+            + kind.encode().ljust(10) + name.encode().ljust(128) + bytes(8) + b' ' * 6
+            + bytes(4))
+
+
+write('shop.dbc', table(0x30, dbc_fields, [
+    dbc_row(1, 1, 'Database', 'Database'),
+    dbc_row(2, 1, 'Table', 'orders'),
+    dbc_row(3, 2, 'Field', 'contact_type_id'),
+    dbc_row(4, 2, 'Field', 'order_date'),
+    dbc_row(5, 1, 'Table', 'contacts'),
+    dbc_row(6, 5, 'Field', 'id'),
+    dbc_row(7, 5, 'Field', 'customer_name'),
+    dbc_row(8, 5, 'Field', 'customer_since', deleted=True),
+    dbc_row(9, 5, 'Field', 'contact_type_id'),
+    dbc_row(10, 5, 'Field', 'contact_title'),
+], flags=0x07))
+dct, _ = fpt([])
+write('shop.dct', dct)

@@ -225,6 +225,37 @@ TEST_F(ExpFunctions, TableFunctions) {
     EXPECT_EQ(Show("EOF()"), ".T.");
 }
 
+// BINTOC: big-endian bytes with the sign bit inverted, so that the texts sort
+// as the numbers do; a size digit, "S" and "R" in a flags text.
+TEST_F(ExpFunctions, BinaryIntegerText) {
+    using namespace std::string_literals;
+    ExpectValues({
+        {"BINTOC(0)", "'\x80\0\0\0'"s},
+        {"BINTOC(1)", "'\x80\0\0\x01'"s},
+        {"BINTOC(-1)", "'\x7F\xFF\xFF\xFF'"s},
+        {"BINTOC(10248.9)", "'\x80\0\x28\x08'"s},
+        {"BINTOC(-2147483648)", "'\0\0\0\0'"s},
+        {"BINTOC(2147483647)", "'\xFF\xFF\xFF\xFF'"s},
+        {"BINTOC(-128, 1)", "'\0'"s},
+        {"BINTOC(5, 1)", "'\x85'"s},
+        {"BINTOC(-2, 2)", "'\x7F\xFE'"s},
+        {"BINTOC(258, 8)", "'\x80\0\0\0\0\0\x01\x02'"s},
+        {"BINTOC(-1, 8)", "'\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF'"s},
+        {"BINTOC(258, 'S')", "'\0\0\x01\x02'"s},
+        {"BINTOC(258, 'R')", "'\x02\x01\0\x80'"s},
+        {"BINTOC(258, '2RS')", "'\x02\x01'"s},
+        {"LEN(BINTOC(ORDER, 2))", "2"},
+    });
+    ExpectErrors({
+        {"BINTOC(128, 1)", "Argument for BINTOC must be -128 to 127"},
+        {"BINTOC(-32769, 2)", "Argument for BINTOC must be -32768 to 32767"},
+        {"BINTOC(2147483648)", "Argument for BINTOC must be -2147483648 to 2147483647"},
+        {"BINTOC(1, 3)", "Argument for BINTOC must be 1, 2, 4 or 8"},
+        {"BINTOC(1, 'X')", "Argument for BINTOC must be 1, 2, 4 or 8"},
+        {"BINTOC('1')", "Number needed for Argument 1 of BINTOC"},
+    });
+}
+
 TEST_F(ExpFunctions, Errors) {
     ExpectErrors({
         {"ACOS(2)", "Argument for ACOS must be -1 to +1"},
