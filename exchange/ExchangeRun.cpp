@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/Exceptions.h"
+#include "common/SystemErrorText.h"
 #include "common/MessageBox.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/text/TextCase.h"
@@ -181,7 +182,7 @@ TModalResult TExchangeRun::Run() {
             } catch (const Exception& e) {
                 lastError_ = e.Message();
             } catch (const std::exception& e) {
-                lastError_ = e.what();
+                lastError_ = FailureText(e);
             }
             log_.WriteLogLine("Ошибка: " + lastError_);
             if (attempt_ >= settings_.connCount || refused) {

@@ -18,6 +18,7 @@
 
 #include "common/Exceptions.h"
 #include "common/MessageBox.h"
+#include "common/SystemErrorText.h"
 #include "common/UserInterfacePort.h"
 #include "exchange/Exchange.h"
 #include "exchange/HeadlessExchangeWindow.h"
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
         std::cerr << "mirvak-exchange: " << e.Message() << '\n';
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "mirvak-exchange: " << e.what() << '\n';
+        std::cerr << "mirvak-exchange: " << FailureText(e) << '\n';
         return 1;
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/FixedFormat.h"
+#include "common/SystemErrorText.h"
 #include "store/Installation.h"
 
 namespace {
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
         std::cout << " (" << ms << " ms)\n";
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << "mirvak-init: " << e.what() << '\n';
+        std::cerr << "mirvak-init: " << FailureText(e) << '\n';
         return 1;
     }
 }

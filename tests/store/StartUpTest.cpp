@@ -132,8 +132,9 @@ TEST(StartUp, AReadOnlyDataFolderEndsTheStartWithAClearMessageAndWritesNothing) 
                             if (!dm.StartFailed()) return 1;
                             if (f.Port().Boxes().size() != 1) return 2;
                             const std::string text = f.Port().Boxes()[0].text;
-                            if (text != "Папка данных " + f.Folder().string() +
-                                            " недоступна для записи: Read-only file system") {
+                            if (text != "Папка данных недоступна для записи: Файловая "
+                                        "система доступна только для чтения: " +
+                                            f.Folder().string()) {
                                 std::cerr << text << '\n';
                                 return 3;
                             }
