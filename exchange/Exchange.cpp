@@ -84,8 +84,10 @@ TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) 
     }
     TrimLog(dm.DataFolder());
 
-    if (flags.priceListReceived) dm.ShowNewMessage();
-    RunAutoRunFiles(dm.DataFolder());
+    if (!setup.leaveForDesktop) {
+        if (flags.priceListReceived) dm.ShowNewMessage();
+        RunAutoRunFiles(dm.DataFolder());
+    }
     const bool autoOrder = dm.hdsParams.FieldByName("AUTO_ORDER").AsBoolean();
     if (setup.interactive || autoOrder) dm.NewOrder(!autoOrder);
     return outcome;

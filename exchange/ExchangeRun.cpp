@@ -140,6 +140,17 @@ TModalResult TExchangeRun::Run() {
     cancelLogged_ = false;
     lastError_.clear();
 
+    // Without a single attempt nothing would be sent or received, and the
+    // session would still end as if it had done its work.
+    if (settings_.connCount < 1) {
+        lastError_ = "Число попыток соединения должно быть не меньше 1 (сейчас " +
+                     std::to_string(settings_.connCount) + "). Исправьте его в настройках";
+        log_.WriteLogLine("Ошибка: " + lastError_);
+        AddResultLine(lastError_);
+        ShowErrorBox(lastError_);
+        return TModalResult::Abort;
+    }
+
     if (settings_.actions & ExchangeAction::SendOrders) {
         try {
             PrepareOrders(dm_, *this);

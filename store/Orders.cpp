@@ -227,6 +227,7 @@ void TDM::OpenOrder(const std::string& name, int filter) {
         SetCurrentClient(OrderFiles::ReadClientId(currentSettings_));
         RequireClientCode();
         currentOrder_ = number;
+        if (mainWindow_) mainWindow_->ShowPriceList(Trimmed(OrderPriceName(number)));
         const fs::path table = OrderFiles::PartOf(OrdersFolder(), number, ".dbf");
         PointAtTable(hdsOrder, table, GetPriceKey(-1),
                      hdsParams.FieldByName("ASCII").AsBoolean());

@@ -4,6 +4,8 @@
 // the unsent orders with it, and an order that does not open is kept.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
 #include <set>
 
 #include "common/MessageBox.h"
@@ -237,4 +239,23 @@ TEST(SupplierValues, OrdersThatCannotBeWrittenAreKeptAndReported) {
                             });
         EXPECT_EQ(FolderBytes(f / "orders"), before);
     }
+}
+
+// How long the re-keying of one order of 200 000 rows takes (run by hand
+// with --gtest_also_run_disabled_tests; it prints the time).
+TEST(SupplierValues, DISABLED_RekeyTimeOfA200000RowOrder) {
+    TStoreFixture f(DemoInstallation(200000));
+    TDM& dm = f.Create();
+    dm.SetCurrentClient(2);
+    dm.NewOrder(false);
+    SetQuantity(dm, 3, 2);
+    const std::string number = dm.CurrentOrder();
+    dm.CloseCurrentOrder(false);
+    const auto start = std::chrono::steady_clock::now();
+    dm.ImportParams({"PRICE_PASS=общий"});
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    std::cout << "re-keying an order of 200000 rows: " << ms << " ms\n";
+    EXPECT_EQ(Quantities(f / "orders" / (number + ".dbf"), "общий").size(), 1u);
 }
