@@ -1,4 +1,5 @@
 #include "common/IniFile.h"
+#include "common/SystemErrorText.h"
 
 #include <cerrno>
 #include <fstream>
@@ -152,9 +153,8 @@ void TIniFile::Save() {
         target.string() + ".~" + FixedFormat::IntToStr(static_cast<int64_t>(random() >> 1));
     auto fail = [&](int error) {
         fs::remove(temporary, ec);
-        throw EIniFileError(
-            "Не удается записать файл \"" + target.string() +
-            "\": " + std::error_code(error ? error : EIO, std::generic_category()).message());
+        throw EIniFileError(SystemErrorText(
+            std::error_code(error ? error : EIO, std::generic_category()), target.string()));
     };
     {
         errno = 0;

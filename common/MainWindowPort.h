@@ -35,6 +35,9 @@ public:
     // an entry by that index again (the order sending walks other clients'
     // orders and then puts the selection back).
     virtual int SelectedPriceList() const { return -1; }
+    // Selects the entry of the price list file (ignoring letter case); an
+    // order being opened shows its own list this way.
+    virtual void ShowPriceList(const std::string& /*fileName*/) {}
     virtual void SelectPriceList(int /*index*/) {}
 
     // ---- Running totals ----
@@ -50,6 +53,8 @@ public:
     virtual void AddFilterName(const std::string& /*name*/) {}
     // Selects entry index of the filter list.
     virtual void SelectFilter(int /*index*/) {}
+    // The entry selected in the filter list (-1: none or unknown).
+    virtual int SelectedFilter() const { return -1; }
 
     // ---- Exchange ----
     // Rebuilds the client list (new client data arrived).

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/ChildProcess.h"
+#include "common/SystemErrorText.h"
 #include "common/UserInterfacePort.h"
 #include "dialup/NmcliTerse.h"
 #include "dialup/RasStateText.h"
@@ -137,7 +138,8 @@ TRasDialer::TRunResult TRasDialer::Run(const std::vector<std::string>& arguments
     if (localeC) options.environment = {{"LC_ALL", "C"}};
     TChildProcessResult r = RunChildProcess(NmcliProgram, arguments, options);
     if (!r.started) throw ERasException(kNoDialUp);
-    if (r.timedOut) throw ERasException(std::strerror(ETIMEDOUT));
+    if (r.timedOut)
+        throw ERasException(SystemErrorMessage(std::error_code(ETIMEDOUT, std::generic_category())));
     return TRunResult{r.exitCode, std::move(r.output), std::move(r.errors)};
 }
 
@@ -335,7 +337,7 @@ void TRasDialer::StartDial(const TRasEntryInfo* info) {
                 job->error = kNoDialUp;
             } else if (r.timedOut) {
                 job->failed = true;
-                job->error = std::strerror(ETIMEDOUT);
+                job->error = SystemErrorMessage(std::error_code(ETIMEDOUT, std::generic_category()));
             } else if (r.exitCode != 0) {
                 job->failed = true;
                 job->error = FirstLine(r.errors);

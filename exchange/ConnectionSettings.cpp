@@ -20,9 +20,12 @@ TConnectionSettings MakeConnectionSettings(const TExchangeParams& params,
     }
     s.user = params.httpName;
     s.password = params.httpPass;
-    s.port = static_cast<uint16_t>(params.httpPort);
     s.resume = params.httpRest;
     s.secure = params.httpSsl;
+    // 0 (or a value no port has) means the scheme's own port.
+    s.port = params.httpPort > 0 && params.httpPort <= 65535
+                 ? static_cast<uint16_t>(params.httpPort)
+                 : static_cast<uint16_t>(s.secure ? 443 : 80);
     s.keyPassword = params.sslPassword;
     s.requestPrefix = s.path + "exch.php?user=" + EncodeQueryValue(s.user) +
                       "&pass=" + EncodeQueryValue(s.password) + "&sect=";

@@ -124,8 +124,10 @@ TExchangeOutcome RunExchange(TDM& dm, int actions, const TExchangeSetup& setup) 
     }
     TrimLog(dm.DataFolder());
 
-    if (flags.priceListReceived) dm.ShowNewMessage();
-    RunAutoRunFiles(dm.DataFolder());
+    if (!setup.leaveForDesktop) {
+        if (flags.priceListReceived) dm.ShowNewMessage();
+        RunAutoRunFiles(dm.DataFolder());
+    }
     // A new order only after an exchange that ended well; otherwise the
     // order the user had stays open (unless it went to the server).
     if (result != TModalResult::Ok) {

@@ -32,6 +32,10 @@ struct TExchangeSetup {
     // the end is started only when PARAMS.AUTO_ORDER allows it without a
     // question.
     bool interactive = true;
+    // True for the command line: the AutoRun files and the supplier's new
+    // message are left for the desktop program, which opens and shows them
+    // at its next start.
+    bool leaveForDesktop = false;
     // The program's version text; empty: the program's own.
     std::string programVersion;
 };

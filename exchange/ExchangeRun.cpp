@@ -7,6 +7,7 @@
 
 #include "common/Exceptions.h"
 #include "common/RussianPlural.h"
+#include "common/SystemErrorText.h"
 #include "common/MessageBox.h"
 #include "engine/text/DbfNumber.h"
 #include "engine/text/TextCase.h"
@@ -143,6 +144,17 @@ TModalResult TExchangeRun::Run() {
     cancelLogged_ = false;
     lastError_.clear();
 
+    // Without a single attempt nothing would be sent or received, and the
+    // session would still end as if it had done its work.
+    if (settings_.connCount < 1) {
+        lastError_ = "Число попыток соединения должно быть не меньше 1 (сейчас " +
+                     std::to_string(settings_.connCount) + "). Исправьте его в настройках";
+        log_.WriteLogLine("Ошибка: " + lastError_);
+        AddResultLine(lastError_);
+        ShowErrorBox(lastError_);
+        return TModalResult::Abort;
+    }
+
     if (settings_.actions & ExchangeAction::SendOrders) {
         try {
             PrepareOrders(dm_, *this);
@@ -189,7 +201,7 @@ TModalResult TExchangeRun::Run() {
             } catch (const Exception& e) {
                 lastError_ = e.Message();
             } catch (const std::exception& e) {
-                lastError_ = e.what();
+                lastError_ = FailureText(e);
             }
             log_.WriteLogLine("Ошибка: " + lastError_);
             // The numbers behind a line failure, for whoever reads the log.

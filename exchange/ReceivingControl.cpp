@@ -26,6 +26,14 @@ std::string Trailing(std::string_view text) {
     return std::string(TrimTrailingBlanks(text));
 }
 
+// Each value the data module refused goes to the log and the result lines.
+void NoteRefusals(TReceiveContext& context, const std::vector<std::string>& refusals) {
+    for (const std::string& line : refusals) {
+        context.session.ShowStatus(line);
+        context.session.AddResultLine(line);
+    }
+}
+
 // Walks CLIENTS in physical order and applies each client's own file. The
 // tag, the current record and the display come back also on failure.
 void ReceiveClientFiles(TReceiveContext& context) {
@@ -53,7 +61,7 @@ void ReceiveClientFiles(TReceiveContext& context) {
             if (Trailing(password) != Trailing(clients.FieldByName("PASSWORD").AsString()))
                 refuse();
         }
-        AssignFieldValues(clients, *lines);
+        NoteRefusals(context, dm.ImportClientRecord(*lines));
         if (auto file = ControlValue(*lines, "GET_FILE")) context.lists.requestedFiles.Add(*file);
     }
 }
@@ -67,10 +75,10 @@ void ReceiveControlInformation(TReceiveContext& context) {
 
     const auto params = FetchControlFile(protocol, "params.inf");
     if (!params) throw Exception("Не удалось соединиться с сервером");
-    dm.ImportParams(*params);
+    NoteRefusals(context, dm.ImportParams(*params));
 
     if (const auto clientList = FetchControlFile(protocol, "clients.inf")) {
-        dm.ImportClients(*clientList);
+        NoteRefusals(context, dm.ImportClients(*clientList));
         if (auto file = ControlValue(*clientList, "GET_FILE"))
             context.lists.requestedFiles.Add(*file);
     }

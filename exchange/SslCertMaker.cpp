@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/ChildProcess.h"
+#include "common/SystemErrorText.h"
 #include "common/Exceptions.h"
 #include "common/Hourglass.h"
 #include "common/IniFile.h"
@@ -51,8 +52,8 @@ void TSslCertMaker::WriteSubject(const TSslCertSubject& subject) {
     // read-only file; such a file is refused as the system refuses to write it.
     struct stat info {};
     if (::stat(ini.FileName().c_str(), &info) == 0 && !(info.st_mode & S_IWUSR))
-        throw EIniFileError("Не удается записать файл \"" + ini.FileName().string() +
-                            "\": " + std::error_code(EACCES, std::generic_category()).message());
+        throw EIniFileError(SystemErrorText(std::error_code(EACCES, std::generic_category()),
+                                            ini.FileName().string()));
     // With "prompt = no" in section "req" the program takes every key of the
     // section for a field and refuses the "_default" ones; otherwise the keys
     // are the questions and only the "_default" values reach the certificate,

@@ -64,6 +64,7 @@ void TDM::ClientChanged() {
     const int answer = ShowMessageBox("Использовать в текущем заказе нового клиента ?",
                                       MsgBox::IconQuestion | MsgBox::OkCancel);
     const std::string filter = hdsOrder.Filter();
+    const int listed = mainWindow_ ? mainWindow_->SelectedFilter() : -1;
     CloseCurrentOrder(false);
     if (answer != MsgBox::IdOk) return;
 
@@ -75,6 +76,8 @@ void TDM::ClientChanged() {
     if (!filter.empty()) {
         SetTableFilter(hdsOrder, filter);
         Recount(true, true);
+        // The list names the filter in force again (opening chose "all").
+        if (mainWindow_ && listed >= 0) mainWindow_->SelectFilter(listed);
     }
 }
 

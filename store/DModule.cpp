@@ -3,6 +3,7 @@
 #include "common/DataSetHelpers.h"
 #include "common/FileHelpers.h"
 #include "common/MessageBox.h"
+#include "common/SystemErrorText.h"
 #include "engine/base/Exception.h"
 #include "engine/expr/ExpHandler.h"
 #include "engine/text/FileNameCase.h"
@@ -16,7 +17,6 @@ TDM::TDM(fs::path dataFolder, TMainWindowPort* mainWindow)
     InitClients();
     InitPriceList();
     InitFilters();
-    InitOrders();
     InitArchive();
     DataModuleCreate();
 }
@@ -27,7 +27,7 @@ TDM::~TDM() {
     } catch (const Exception& e) {
         ShowErrorBox(e.Message());
     } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+        ShowErrorBox(FailureText(e));
     }
 }
 
@@ -51,22 +51,25 @@ void TDM::DataModuleCreate() {
         // write: say so before anything is tried.
         std::error_code writable;
         if (!FolderWritable(dataFolder_, writable))
-            throw Exception("Папка данных " + dataFolder_.string() +
-                            " недоступна для записи: " + writable.message());
+            throw Exception("Папка данных недоступна для записи: " +
+                            SystemErrorText(writable, dataFolder_.string()));
         UpgradeTables();
         OpenTables();
     } catch (const std::exception& e) {
         // Shown once; the program then ends without touching anything.
-        ShowErrorBox(e.what());
+        ShowErrorBox(FailureText(e));
         startFailed_ = true;
         return;
     }
+    // Only a start whose checks passed touches the orders folder: what a crash
+    // left there is finished before anything looks at it.
+    InitOrders();
     // From here on a failure is shown and the start goes on, as a failure of
     // any later command would be.
     try {
         LoadControlFiles();
     } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+        ShowErrorBox(FailureText(e));
     }
     try {
         hdsClients.First();
@@ -74,7 +77,7 @@ void TDM::DataModuleCreate() {
         if (!hdsClients.Locate("ID", {TFieldValue(static_cast<int64_t>(id))})) hdsClients.First();
         ClientChanged();
     } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+        ShowErrorBox(FailureText(e));
     }
 }
 

@@ -81,10 +81,17 @@ public:
     // at its position.
     void PackTables();
     // Writes "KEY=value" lines into the PARAMS record (appended when none).
-    void ImportParams(const std::vector<std::string>& lines);
+    // Values out of their range are refused one by one (store/SupplierValues.h)
+    // and the value stored before stays; the refusals are returned. A changed
+    // PRICE_PASS re-enciphers the unsent orders it protects in the same step.
+    std::vector<std::string> ImportParams(const std::vector<std::string>& lines);
     // Writes "KEY=value" lines into the client named by their ID line, or into
-    // every client without one.
-    void ImportClients(const std::vector<std::string>& lines);
+    // every client without one; values checked as ImportParams does, and a
+    // changed PASSWORD or CRYPTPRICE re-enciphers that client's unsent orders.
+    std::vector<std::string> ImportClients(const std::vector<std::string>& lines);
+    // The same for the client record hdsClients stands on (a client's own
+    // control file).
+    std::vector<std::string> ImportClientRecord(const std::vector<std::string>& lines);
     // Imports and deletes "params.inf" and "clients.inf" of the data folder
     // and of "in".
     void LoadControlFiles();
@@ -196,9 +203,23 @@ public:
     // The next order number of the client (0: the current client) from the
     // number mask; advances the client's counter.
     std::string NextOrderNumber(int client);
-    // Removes empty and damaged orders from the orders folder (orders in use
-    // are skipped).
+    // Removes empty orders from the orders folder and moves an order whose
+    // table is damaged by its own content into the quarantine folder
+    // "damaged" of the data folder, with a message. Orders in use are
+    // skipped; an order that cannot be opened for access or key reasons is
+    // kept and the reason shown. Nothing is ever deleted because it did not open.
     void CheckOrders();
+    // The quarantine folder of damaged orders.
+    std::filesystem::path DamagedFolder() const;
+    // The key of a price or order table under a client's settings: the
+    // client's PASSWORD when CRYPTPRICE is set and the password is not blank,
+    // else PARAMS.PRICE_PASS.
+    static std::string PriceKeyRule(bool cryptPrice, std::string_view password,
+                                    std::string_view pricePass);
+    // Settles re-keyings of unsent orders that a crash cut short: each order
+    // keeps the one of its two tables that opens with the client's key as
+    // the tables hold it now. Run at start once the tables are open.
+    void FinishOrderRekeying();
     // Offers to open the unsent orders; true when one was opened.
     bool OfferUnsentOrders();
     // Sets every quantity of the current price file to 0.
@@ -389,6 +410,29 @@ private:
     std::filesystem::path OrdersFolder() const;
     // NextOrderNumber until the number is free in the orders folder.
     std::string NextFreeOrderNumber(int client);
+    // Posts the PARAMS or CLIENTS record being edited; each unsent order whose
+    // key the post changes is re-enciphered with the new key first into a
+    // side folder of its own (number + ".rekey"), then the post decides, and
+    // the re-enciphered tables take their place (FinishOrderRekeying settles
+    // a crash in between).
+    struct TOrderKey {
+        std::string number;
+        int client = 0;
+        std::string key;
+    };
+    // Each unsent order with its client and key as the tables hold them now.
+    std::vector<TOrderKey> UnsentOrderKeys();
+    void PostRekeyingOrders(TDbfDataSet& table, const std::vector<TOrderKey>& before);
+    // Writes the lines that pass the checks into the record and posts it
+    // through PostRekeyingOrders; returns the refusals.
+    std::vector<std::string> ApplySupplierLines(TDbfDataSet& table,
+                                                const std::vector<std::string>& lines);
+    // The key of the client's orders with the edited record's values in
+    // place of the stored ones (the record of hdsParams or hdsClients).
+    std::string PendingPriceKey(int32_t client, const TDbfDataSet& edited);
+    // Moves an order's files into the quarantine folder; returns where the
+    // table went.
+    std::filesystem::path QuarantineOrder(const std::string& number);
     // Makes the order's three tags anew (a crash during a write may leave
     // them out of step with the table).
     void RebuildOrderTags(TDbfDataSet& table);

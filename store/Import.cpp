@@ -6,16 +6,20 @@
 #include "store/ControlLines.h"
 #include "store/DModule.h"
 
-void TDM::ImportParams(const std::vector<std::string>& lines) {
+std::vector<std::string> TDM::ImportParams(const std::vector<std::string>& lines) {
     if (hdsParams.IsEmpty()) {
         hdsParams.Append();
         hdsParams.Post();
     }
     hdsParams.First();
-    AssignFieldValues(hdsParams, lines);
+    return ApplySupplierLines(hdsParams, lines);
 }
 
-void TDM::ImportClients(const std::vector<std::string>& lines) {
+std::vector<std::string> TDM::ImportClientRecord(const std::vector<std::string>& lines) {
+    return ApplySupplierLines(hdsClients, lines);
+}
+
+std::vector<std::string> TDM::ImportClients(const std::vector<std::string>& lines) {
     if (hdsClients.IsEmpty()) {
         hdsClients.Append();
         hdsClients.Post();
@@ -27,14 +31,18 @@ void TDM::ImportClients(const std::vector<std::string>& lines) {
     int64_t id = 0;
     const std::optional<std::string> idText = ControlValue(lines, "ID");
     if (!idText || !FixedFormat::TryStrToInt(*idText, id) || id <= 0) {
-        for (hdsClients.First(); !hdsClients.Eof(); hdsClients.Next())
-            AssignFieldValues(hdsClients, lines);
-        return;
+        // The same lines for every client: their refusals are told once.
+        std::vector<std::string> refusals;
+        for (hdsClients.First(); !hdsClients.Eof(); hdsClients.Next()) {
+            std::vector<std::string> these = ApplySupplierLines(hdsClients, lines);
+            if (refusals.empty()) refusals = std::move(these);
+        }
+        return refusals;
     }
     if (!hdsClients.Locate("ID", {TFieldValue(id)}) &&
         !hdsClients.Locate("ID", {TFieldValue(int64_t{0})})) {
         hdsClients.Append();
         hdsClients.Post();
     }
-    AssignFieldValues(hdsClients, lines);
+    return ApplySupplierLines(hdsClients, lines);
 }

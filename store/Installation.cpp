@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/Exceptions.h"
+#include "common/SystemErrorText.h"
 #include "common/FileHelpers.h"
 #include "common/FixedFormat.h"
 #include "engine/base/Exception.h"
@@ -39,8 +40,9 @@ void CheckWritable(const fs::path& dir) {
         std::ofstream out(probe, std::ios::binary | std::ios::trunc);
         if (!out) {
             const int error = errno ? errno : EACCES;
-            throw Exception("Папка " + dir.string() + " недоступна для записи: " +
-                            std::error_code(error, std::generic_category()).message());
+            throw Exception(
+                "Папка недоступна для записи: " +
+                SystemErrorText(std::error_code(error, std::generic_category()), dir.string()));
         }
     }
     std::error_code ec;

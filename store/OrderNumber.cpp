@@ -8,6 +8,7 @@
 #include "engine/base/MessageFormat.h"
 #include "engine/data/DataSet.h"
 #include "store/DModule.h"
+#include "store/SupplierValues.h"
 
 namespace {
 
@@ -66,6 +67,12 @@ std::string TDM::NextOrderNumber(int client) {
     while (!mask.empty() && mask.back() == ' ') mask.pop_back();
     for (char& c : mask)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // The number names the order's files: a mask that would put them
+    // anywhere but in the orders folder is not used (the counter stays).
+    if (!mask.empty())
+        if (auto fault = NumberMaskFault(mask))
+            throw Exception("Не удалось получить номер заказа (" + *fault +
+                            "). Сообщите поставщику");
 
     std::string number;
     for (size_t i = 0; i < mask.size();) {

@@ -5,6 +5,7 @@
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
 #include "store/DModule.h"
+#include "engine/text/TextCase.h"
 #include "store/PriceNames.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ std::string TDM::OrderPriceComment(const std::string& priceName) {
         const size_t eq = item.find('=');
         if (eq == std::string::npos) continue;
         fs::path a(Trimmed(item.substr(0, eq))), b(Trimmed(priceName));
-        if (a.replace_extension().string() == b.replace_extension().string())
+        if (SameText(a.replace_extension().string(), b.replace_extension().string()))
             return item.substr(eq + 1);
     }
     return {};

@@ -1,6 +1,11 @@
 // The order lifecycle: new, open, close, drop, copy and move, the check of
 // the orders folder and the offer of unsent orders. The file sets themselves
 // are kept whole by OrderFiles.h.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "common/DataSetHelpers.h"
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
@@ -8,6 +13,7 @@
 #include "common/IniFile.h"
 #include "common/MainWindowPort.h"
 #include "common/MessageBox.h"
+#include "common/SystemErrorText.h"
 #include "engine/base/Exception.h"
 #include "engine/base/MessageFormat.h"
 #include "engine/file/DiskFile.h"
@@ -61,6 +67,14 @@ void PointAtTable(TDbfDataSet& table, const fs::path& file, const std::string& k
     table.SetTranslateASCII(ascii);
 }
 
+// 0 when the file opens for reading and writing, else the error number.
+int OpenForWritingError(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno ? errno : EACCES;
+    ::close(fd);
+    return 0;
+}
+
 // Leaves the dataset closed and without a table.
 void Release(TDbfDataSet& table) {
     table.Close();
@@ -104,11 +118,12 @@ std::string TDM::OrderPriceComm(const std::string& number) {
 
 void TDM::InitOrders() {
     // What a crash left in the orders folder is finished before anything
-    // looks at it.
+    // looks at it: the order file sets, then the re-keyings.
     try {
         OrderFiles::Recover(OrdersFolder());
+        FinishOrderRekeying();
     } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+        ShowErrorBox(FailureText(e));
     }
 }
 
@@ -217,6 +232,7 @@ void TDM::OpenOrder(const std::string& name, int filter) {
         SetCurrentClient(OrderFiles::ReadClientId(currentSettings_));
         RequireClientCode();
         currentOrder_ = number;
+        if (mainWindow_) mainWindow_->ShowPriceList(Trimmed(OrderPriceName(number)));
         const fs::path table = OrderFiles::PartOf(OrdersFolder(), number, ".dbf");
         PointAtTable(hdsOrder, table, GetPriceKey(-1),
                      hdsParams.FieldByName("ASCII").AsBoolean());
@@ -323,11 +339,54 @@ std::string TDM::TransferOrder(const std::string& name, int client, bool check, 
     return target;
 }
 
+fs::path TDM::DamagedFolder() const {
+    return DataFile("damaged");
+}
+
+fs::path TDM::QuarantineOrder(const std::string& number) {
+    const fs::path orders = OrdersFolder();
+    const fs::path quarantine = DamagedFolder();
+    std::error_code ec;
+    fs::create_directories(quarantine, ec);
+    if (ec) RaiseOSError(ec, quarantine.string());
+    // A name not taken there yet: the number, then the number with "-2", "-3" ...
+    std::string name = number;
+    for (int n = 2; OrderFiles::Taken(quarantine, name); ++n)
+        name = number + "-" + std::to_string(n);
+    // The table goes last: until it has gone, the order is still an order.
+    fs::path table;
+    for (std::string_view part :
+         {OrderFiles::kSidePart, OrderFiles::kParts[0], OrderFiles::kParts[1],
+          OrderFiles::kParts[2]}) {
+        const fs::path from = OrderFiles::PartOf(orders, number, part);
+        if (!fs::exists(from, ec)) continue;
+        const fs::path to = quarantine / (name + std::string(part));
+        MoveFileTo(from, to, false, true);
+        if (part == ".dbf") table = to;
+    }
+    return table;
+}
+
 void TDM::CheckOrders() {
     const fs::path folder = OrdersFolder();
     OrderFiles::Recover(folder);
+    // Nothing can be removed or moved from a folder we cannot write: the
+    // orders stay as they are, and the user learns why.
+    std::error_code notWritable;
+    if (!FolderWritable(folder, notWritable)) {
+        if (!OrderFiles::List(folder).empty())
+            ShowMessageBox("Заказы не проверены: " +
+                               SystemErrorText(notWritable, folder.string()),
+                           MsgBox::IconWarning | MsgBox::Ok);
+        return;
+    }
     const bool ascii =
         hdsParams.Active() && !hdsParams.IsEmpty() && hdsParams.FieldByName("ASCII").AsBoolean();
+    const auto keep = [&](const std::string& number, const std::string& reason) {
+        ShowMessageBox(FormatMessage("Заказ №%s не открывается и сохранен: %s", number.c_str(),
+                                     reason.c_str()),
+                       MsgBox::IconWarning | MsgBox::Ok);
+    };
     for (const std::string& number : OrderFiles::List(folder)) {
         const fs::path table = OrderFiles::PartOf(folder, number, ".dbf");
         // An order in use (the open one, or one another program holds) is
@@ -338,12 +397,21 @@ void TDM::CheckOrders() {
         } catch (const Exception&) {
             continue;
         }
+        // An order we may not write (a read-only file, another user's order
+        // in a shared folder) is not damaged: it is kept, with the reason.
+        if (const int error = OpenForWritingError(table)) {
+            keep(number, SystemErrorText(std::error_code(error, std::generic_category()),
+                                         table.string()));
+            continue;
+        }
         // An order whose client is not there cannot be read with its key:
         // it is left as it is rather than taken for damaged (the open-order
         // dialog still lists it, and it can be deleted there).
         std::string key;
+        int client = 0;
         try {
-            key = GetPriceKey(OrderFiles::ReadClientId(OrderFiles::PartOf(folder, number, ".ini")));
+            client = OrderFiles::ReadClientId(OrderFiles::PartOf(folder, number, ".ini"));
+            key = GetPriceKey(client);
         } catch (const Exception&) {
             continue;
         }
@@ -355,18 +423,29 @@ void TDM::CheckOrders() {
             Release(hdsTable);
             throw;
         }
-        bool opened = true;
+        enum class TOutcome { Opened, WrongKey, Damaged } outcome = TOutcome::Opened;
         try {
             OpenOrderTable(hdsTable);
+        } catch (const EDbfEncryption&) {
+            outcome = TOutcome::WrongKey;
         } catch (const Exception&) {
-            opened = false;
+            outcome = TOutcome::Damaged;
         }
-        const bool empty = opened && hdsTable.IsEmpty();
+        const bool empty = outcome == TOutcome::Opened && hdsTable.IsEmpty();
         Release(hdsTable);
-        if (!opened) {
-            ShowMessageBox(FormatMessage("Заказ №%s поврежден и будет удален", number.c_str()),
-                           MsgBox::IconWarning | MsgBox::Ok);
-            OrderFiles::DropSet(folder, number);
+        if (outcome == TOutcome::WrongKey) {
+            keep(number, FormatMessage("ключ клиента %d не подходит к заказу", client));
+        } else if (outcome == TOutcome::Damaged) {
+            // Damaged by its own content: moved aside, never deleted.
+            try {
+                const fs::path moved = QuarantineOrder(number);
+                ShowMessageBox(FormatMessage("Заказ №%s поврежден и перемещен в папку "
+                                             "поврежденных заказов: %s",
+                                             number.c_str(), moved.string().c_str()),
+                               MsgBox::IconWarning | MsgBox::Ok);
+            } catch (const std::exception& e) {
+                keep(number, FailureText(e));
+            }
         } else if (empty) {
             OrderFiles::DropSet(folder, number);
         }

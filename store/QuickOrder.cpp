@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/DataSetHelpers.h"
+#include "common/SystemErrorText.h"
 #include "common/Exceptions.h"
 #include "common/Hourglass.h"
 #include "common/ProgressPort.h"
@@ -155,7 +156,7 @@ TQuickOrderResult WriteQuickOrder(TDM& dm, const TQuickOrderPreview& preview,
                 CancelIfEditing(order);
                 throw;
             }
-            const std::string message = e.what();
+            const std::string message = FailureText(e);
             bool undone = true;
             try {
                 CancelIfEditing(order);

@@ -7,7 +7,11 @@
 // the session's result lines to stdout. Exit codes: 0 the exchange succeeded
 // (or there was nothing to do), 1 it failed, 2 usage error.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +23,8 @@
 #include "common/Exceptions.h"
 #include "common/MessageBox.h"
 #include "common/PlainFileName.h"
+#include "common/SystemErrorText.h"
+#include "engine/text/FileNameCase.h"
 #include "common/UserInterfacePort.h"
 #include "exchange/Exchange.h"
 #include "exchange/HeadlessExchangeWindow.h"
@@ -113,6 +119,21 @@ private:
     bool yes_;
 };
 
+// True when another program holds one of the customer's own tables for
+// itself (an exchange running on the folder): only then is a lock the reason
+// the tables did not open.
+bool TablesHeldElsewhere(const fs::path& folder) {
+    for (const char* name : {"PARAMS.DBF", "CLIENTS.DBF", "ARCHIV_H.DBF", "ARCHIV.DBF"}) {
+        const fs::path file = ResolveFileName(folder / name);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) return true;
+    }
+    return false;
+}
+
 // The exchange window on the terminal.
 class TCommandLineWindow : public THeadlessExchangeWindow {
 public:
@@ -204,7 +225,10 @@ int main(int argc, char** argv) {
         TDM dm(folder);
         if (dm.StartFailed()) {
             std::cerr << "mirvak-exchange: the tables of " << folder.string()
-                      << " cannot be opened (is the program exchanging there now?)\n";
+                      << " cannot be opened"
+                      << (TablesHeldElsewhere(folder) ? " (is the program exchanging there now?)"
+                                                      : "")
+                      << '\n';
             return 1;
         }
         const TDbfDataSet& params = dm.hdsParams;
@@ -228,6 +252,7 @@ int main(int argc, char** argv) {
         TCommandLineWindow window;
         TExchangeSetup setup(window);
         setup.interactive = false;
+        setup.leaveForDesktop = true;
         TExchangeOutcome outcome;
         try {
             outcome = RunExchange(dm, actions, setup);
@@ -256,7 +281,7 @@ int main(int argc, char** argv) {
         std::cerr << "mirvak-exchange: " << e.Message() << '\n';
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "mirvak-exchange: " << e.what() << '\n';
+        std::cerr << "mirvak-exchange: " << FailureText(e) << '\n';
         return 1;
     }
 }

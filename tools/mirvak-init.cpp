@@ -15,6 +15,7 @@
 #include "common/FixedFormat.h"
 #include "exchange/UpdateKey.h"
 #include "exchange/UpdateSignature.h"
+#include "common/SystemErrorText.h"
 #include "store/Installation.h"
 
 namespace {
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         std::cout << " (" << ms << " ms)\n";
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << "mirvak-init: " << e.what() << '\n';
+        std::cerr << "mirvak-init: " << FailureText(e) << '\n';
         return 1;
     }
 }

@@ -6,11 +6,18 @@
 #include "TestFolder.h"
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
+#include "common/SystemErrorText.h"
 #include "engine/text/FileNameCase.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The text a failure on the file raises: the system's words in Russian and
+// the file.
+std::string SystemText(int error, const std::filesystem::path& file) {
+    return SystemErrorText(std::error_code(error, std::generic_category()), file.string());
+}
 
 class FileHelpersTest : public ::testing::Test {
 protected:
@@ -51,9 +58,10 @@ TEST_F(FileHelpersTest, ForceDeleteClearsReadOnlyAndReportsTheSystemText) {
 
     EXPECT_FALSE(ForceDeleteFile(folder / "order.dbf", false));
     EXPECT_EQ(RaisedText([&] { ForceDeleteFile(folder / "order.dbf", true); }),
-              std::strerror(ENOENT));
+              SystemText(ENOENT, folder / "order.dbf"));
     fs::create_directory(folder / "sub");
-    EXPECT_EQ(RaisedText([&] { ForceDeleteFile(folder / "sub", true); }), std::strerror(EISDIR));
+    EXPECT_EQ(RaisedText([&] { ForceDeleteFile(folder / "sub", true); }),
+              SystemText(EISDIR, folder / "sub"));
     EXPECT_TRUE(fs::exists(folder / "sub"));
 }
 
@@ -72,7 +80,7 @@ TEST_F(FileHelpersTest, DeleteFilesByMaskMatchesIgnoringCase) {
     EXPECT_TRUE(DeleteFilesByMask(folder / "README.*", true));  // ".*" takes names without one
     EXPECT_FALSE(fs::exists(folder / "readme"));
     EXPECT_EQ(RaisedText([&] { DeleteFilesByMask(folder / "missing" / "*.*", true); }),
-              std::strerror(ENOENT));
+              SystemText(ENOENT, folder / "missing"));
     EXPECT_FALSE(DeleteFilesByMask(folder / "missing" / "*.*", false));
 }
 
@@ -91,14 +99,14 @@ TEST_F(FileHelpersTest, CopyKeepsTheTimeAndRespectsOverwrite) {
     EXPECT_EQ(RaisedText([&] {
                   CopyFileTo(folder / "Price.dbf", folder / "orders" / "0001.dbf", false, true);
               }),
-              std::strerror(EEXIST));
+              SystemText(EEXIST, folder / "orders" / "0001.dbf"));
     // Overwriting goes to the existing file, whatever the spelling asked for.
     ASSERT_TRUE(CopyFileTo(folder / "Price.dbf", folder / "orders" / "0001.DBF", true, true));
     EXPECT_EQ(ReadBytes(folder / "orders" / "0001.dbf"), "newer");
     EXPECT_FALSE(fs::exists(folder / "orders" / "0001.DBF"));
 
     EXPECT_EQ(RaisedText([&] { CopyFileTo(folder / "none", folder / "x", true, true); }),
-              std::strerror(ENOENT));
+              SystemText(ENOENT, folder / "none"));
     EXPECT_FALSE(CopyFileTo(folder / "none", folder / "x", true, false));
 }
 
@@ -111,7 +119,7 @@ TEST_F(FileHelpersTest, MoveRenamesAndSkipsNamesEqualIgnoringCase) {
 
     EXPECT_EQ(
         RaisedText([&] { MoveFileTo(folder / "0001.dbf", folder / "0002.dbf", false, true); }),
-        std::strerror(EEXIST));
+        SystemText(EEXIST, folder / "0002.dbf"));
     EXPECT_EQ(ReadBytes(folder / "0002.dbf"), "two");
     ASSERT_TRUE(MoveFileTo(folder / "0001.DBF", folder / "0002.DBF", true, true));
     EXPECT_EQ(ReadBytes(folder / "0002.dbf"), "one");
@@ -121,7 +129,7 @@ TEST_F(FileHelpersTest, MoveRenamesAndSkipsNamesEqualIgnoringCase) {
     ASSERT_TRUE(MoveFileTo(folder / "0002.dbf", folder / "0003.dbf", false, true));
     EXPECT_EQ(ReadBytes(folder / "0003.dbf"), "one");
     EXPECT_EQ(RaisedText([&] { MoveFileTo(folder / "0002.dbf", folder / "x", false, true); }),
-              std::strerror(ENOENT));
+              SystemText(ENOENT, folder / "0002.dbf"));
     EXPECT_FALSE(MoveFileTo(folder / "0002.dbf", folder / "x", false, false));
 }
 

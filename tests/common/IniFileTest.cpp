@@ -194,7 +194,11 @@ TEST_F(IniFileTest, AFailedWriteRaisesTheSystemText) {
         ini.WriteString("S", "K", "v");
         FAIL() << "no exception";
     } catch (const EIniFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Нет такого файла или каталога: " +
+                                                  (folder / "no such folder").string(),
+                                              0),
+                  0u)
+            << e.what();
     }
 }
 

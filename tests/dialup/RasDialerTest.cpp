@@ -395,7 +395,7 @@ TEST_F(RasDialerTest, HangingClientIsKilledAfterTheBound) {
         dialer_.Dial();
         ADD_FAILURE() << "dialled";
     } catch (const ERasException& e) {
-        EXPECT_EQ(std::string(e.what()), "Connection timed out");
+        EXPECT_EQ(std::string(e.what()), "Время ожидания соединения истекло");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     auto ups = RunsWith("up");

@@ -141,7 +141,7 @@ TEST(DialUpSession, TheAttemptsLoopDialsTheProfileThroughNmcli) {
         {"no carrier, then through", "s36", {{noCarrier + "\nHint: journalctl\n", 4}, {}}, 2, 0,
          TModalResult::Ok, 2, {up, downEarly, up, downAfter}, noCarrier},
         {"nmcli hangs", "s37", {{"", 0, 30}}, 1, 1500,
-         TModalResult::Abort, 1, {up, downEarly}, "Connection timed out"},
+         TModalResult::Abort, 1, {up, downEarly}, "Время ожидания соединения истекло"},
         {"Cancel on the first state", "s38", {{"", 0, 30}}, 2, 0,
          TModalResult::Abort, 1, {downEarly}, "", TCancel::OnTheFirstState},
         {"Cancel while dialling", "s39", {{"", 0, 30}}, 2, 0,

@@ -43,19 +43,38 @@ public:
 
 }  // namespace
 
-TEST(ExchangeSession, NoAttemptsWhenConnCountIsZero) {
-    TSessionFixture f("s01");
-    f.SetParams({"CONN_COUNT=0"});
-    const TExchangeOutcome outcome = f.Run(ExchangeAction::GetPrice);
-    EXPECT_TRUE(outcome.ran);
-    EXPECT_EQ(outcome.result, TModalResult::Ok);
-    EXPECT_EQ(outcome.attempts, 0);
-    EXPECT_TRUE(f.window.captions.empty());
-    EXPECT_TRUE(f.ServerRequests().empty());
-    EXPECT_TRUE(f.Port().Boxes().empty());
-    // The hold on PARAMS is let go.
-    EXPECT_TRUE(f.DM().hdsParams.Active());
-    EXPECT_FALSE(f.DM().hdsParams.Exclusive());
+// A stored count of no attempts (written before the supplier's values were
+// checked, or by hand) is an error, not a session that did nothing and
+// ended well: the orders stay where they are.
+TEST(ExchangeSession, NoAttemptsIsAnErrorNotASuccess) {
+    for (const int count : {0, -3}) {
+        SCOPED_TRACE(count);
+        TSessionFixture f("s01", DemoInstallation(20));
+        f.DM().NewOrder(false);
+        f.DM().hdsOrder.GotoBookmark("3");
+        f.DM().hdsOrder.Edit();
+        f.DM().hdsOrder.FieldByName("ORDER").SetAsInteger(2);
+        f.DM().hdsOrder.Post();
+        const std::string number = f.DM().CurrentOrder();
+        f.DM().CloseCurrentOrder(false);
+        f.SetParams({"CONN_COUNT=" + std::to_string(count)});
+        const TExchangeOutcome outcome =
+            f.Run(ExchangeAction::GetPrice | ExchangeAction::SendOrders);
+        const std::string error = "Число попыток соединения должно быть не меньше 1 (сейчас " +
+                                  std::to_string(count) + "). Исправьте его в настройках";
+        EXPECT_TRUE(outcome.ran);
+        EXPECT_EQ(outcome.result, TModalResult::Abort);
+        EXPECT_EQ(outcome.attempts, 0);
+        EXPECT_EQ(outcome.resultLines, std::vector<std::string>{error});
+        EXPECT_EQ(BoxTexts(f.Port()), std::vector<std::string>{error});
+        EXPECT_NE(f.Log().find("Ошибка: " + error), std::string::npos);
+        EXPECT_TRUE(f.ServerRequests().empty());
+        EXPECT_TRUE(fs::exists(f.Folder() / "orders" / (number + ".dbf")));
+        EXPECT_TRUE(f.DM().hdsArchivH.IsEmpty());
+        // The hold on PARAMS is let go.
+        EXPECT_TRUE(f.DM().hdsParams.Active());
+        EXPECT_FALSE(f.DM().hdsParams.Exclusive());
+    }
 }
 
 TEST(ExchangeSession, EmptyActionSetStartsNothing) {

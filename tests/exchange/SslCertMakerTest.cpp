@@ -137,7 +137,8 @@ TEST(SslCertMaker, Failures) {
 
     // The program is missing.
     maker.OpensslProgram = (data / "no" / "openssl").string();
-    EXPECT_EQ(MessageOf([&] { maker.MakeKeyAndCertificate("x", 1); }), "No such file or directory");
+    EXPECT_EQ(MessageOf([&] { maker.MakeKeyAndCertificate("x", 1); }),
+              "Нет такого файла или каталога: " + maker.OpensslProgram);
 
     // A key run that fails; a certificate run that fails.
     fs::path program = data / "fails";

@@ -381,12 +381,12 @@ TEST_F(OrderCrashTest, FullDiskDuringNewOrderAndTransferChangesNothing) {
             }
             ++failures;
             // A copy of a table cut short by the full disk raises the
-            // system's own text.
+            // system's text with the file.
             const std::string target = SystemCalls::FaultTarget();
             const std::string call = SystemCalls::FaultCall();
             if (target.ends_with(".dbf") && (call == "sendfile" || call == "copy_file_range")) {
                 ++copyFailures;
-                EXPECT_EQ(error, "No space left on device");
+                EXPECT_EQ(error, "Нет места на устройстве: " + target);
             }
             EXPECT_TRUE(dm.CurrentOrder().empty());
             EXPECT_EQ(snapshot(), before);

@@ -52,7 +52,12 @@ TEST(ControlFiles, ParamsListSetsFieldsByTheirKindAndSkipsWhatDoesNotFit) {
                    ControlFile({"CONN_PAUSE=25", "PHONES=+7 (495) 123-45-67"}, "\n"));
     TDM& dm = f.Create();
     ASSERT_FALSE(dm.StartFailed());
-    EXPECT_TRUE(f.Port().Boxes().empty());
+    // The values a checked field cannot take are refused and told.
+    ASSERT_EQ(f.Port().Boxes().size(), 1u);
+    EXPECT_EQ(f.Port().Boxes()[0].text,
+              "Отклонено значение поставщика OLD_PERIOD=abc: не число\r\n"
+              "Отклонено значение поставщика HTTP_PORT=99999999: допустимо от 0 до 65535");
+    EXPECT_EQ(f.Port().Boxes()[0].flags, MsgBox::IconWarning | MsgBox::Ok);
     TDbfDataSet& p = dm.hdsParams;
     EXPECT_EQ(p.RecordCount(), 1);
     EXPECT_EQ(p.FieldByName("OLD_PERIOD").AsInteger(), 30);  // letters: unchanged
@@ -160,7 +165,9 @@ TEST(ControlFiles, AFileThatCannotBeDeletedIsReportedAndTheImportStays) {
                             if (dm.StartFailed()) return 1;
                             if (dm.hdsParams.FieldByName("CONN_COUNT").AsInteger() != 6) return 2;
                             if (f.Port().Boxes().size() != 1) return 3;
-                            if (f.Port().Boxes()[0].text != "Read-only file system") {
+                            if (f.Port().Boxes()[0].text !=
+                                "Файловая система доступна только для чтения: " +
+                                    (f / "in" / "params.inf").string()) {
                                 std::cerr << f.Port().Boxes()[0].text << '\n';
                                 return 4;
                             }

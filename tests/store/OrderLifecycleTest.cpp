@@ -211,7 +211,9 @@ TEST_F(OrderLifecycle, DropOrderDeletesReadOnlyFiles) {
     (void)current;
 }
 
-TEST_F(OrderLifecycle, CheckOrdersRemovesEmptyAndDamagedOnly) {
+// An empty order is removed; a damaged one is moved into the quarantine
+// folder whole, never deleted.
+TEST_F(OrderLifecycle, CheckOrdersRemovesEmptyAndSetsDamagedAside) {
     const std::string kept = OrderWithQuantities();
     dm.CloseCurrentOrder(false);
     dm.NewOrder(false);
@@ -229,12 +231,18 @@ TEST_F(OrderLifecycle, CheckOrdersRemovesEmptyAndDamagedOnly) {
     f.Port().Clear();
     dm.CheckOrders();
     ASSERT_EQ(f.Port().Boxes().size(), 1u);
-    EXPECT_EQ(f.Port().Boxes()[0].text, "Заказ №" + damaged + " поврежден и будет удален");
+    EXPECT_EQ(f.Port().Boxes()[0].text,
+              "Заказ №" + damaged + " поврежден и перемещен в папку поврежденных заказов: " +
+                  (f / "damaged" / (damaged + ".dbf")).string());
     EXPECT_EQ(f.Port().Boxes()[0].flags, MsgBox::IconWarning | MsgBox::Ok);
     EXPECT_TRUE(OrderFilesPresent(f, kept));
     EXPECT_TRUE(OrderFilesPresent(f, open));
     EXPECT_FALSE(fs::exists(OrderFile(f, empty, ".dbf")));
     EXPECT_FALSE(fs::exists(OrderFile(f, damaged, ".ini")));
+    EXPECT_FALSE(fs::exists(OrderFile(f, damaged, ".dbf")));
+    EXPECT_EQ(ReadFileBytes(f / "damaged" / (damaged + ".dbf")), "not a table");
+    EXPECT_TRUE(fs::exists(f / "damaged" / (damaged + ".ini")));
+    EXPECT_TRUE(fs::exists(f / "damaged" / (damaged + ".cdx")));
     // An index that does not fit its table is made anew: the order stays.
     EXPECT_TRUE(OrderFilesPresent(f, lostIndex));
     EXPECT_EQ(Quantities(lostIndex), (std::map<int, int>{{3, 2}, {7, 5}}));

@@ -26,6 +26,9 @@ public:
     void UpdateClientPanels() override { calls.push_back("UpdateClientPanels:"); }
     void UpdatePanelWidths() override { calls.push_back("UpdatePanelWidths:"); }
     void FillPriceLists() override { calls.push_back("FillPriceLists:"); }
+    void ShowPriceList(const std::string& fileName) override {
+        calls.push_back("ShowPriceList:" + fileName);
+    }
     void ShowConnectionConfig() override { calls.push_back("ShowConnectionConfig:"); }
     void PrintMessage(const std::filesystem::path& file) override {
         calls.push_back("PrintMessage:" + file.filename().string());
@@ -45,7 +48,10 @@ public:
     }
     void SelectFilter(int index) override {
         calls.push_back("SelectFilter:" + std::to_string(index));
+        selectedFilter = index;
     }
+    int SelectedFilter() const override { return selectedFilter; }
+    int selectedFilter = -1;
 
     size_t Count(const std::string& prefix) const {
         size_t n = 0;

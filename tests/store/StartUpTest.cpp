@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "common/ShellPort.h"
 #include "engine/text/CodePages.h"
@@ -132,8 +133,9 @@ TEST(StartUp, AReadOnlyDataFolderEndsTheStartWithAClearMessageAndWritesNothing) 
                             if (!dm.StartFailed()) return 1;
                             if (f.Port().Boxes().size() != 1) return 2;
                             const std::string text = f.Port().Boxes()[0].text;
-                            if (text != "Папка данных " + f.Folder().string() +
-                                            " недоступна для записи: Read-only file system") {
+                            if (text != "Папка данных недоступна для записи: Файловая "
+                                        "система доступна только для чтения: " +
+                                            f.Folder().string()) {
                                 std::cerr << text << '\n';
                                 return 3;
                             }
@@ -165,4 +167,29 @@ TEST(StartUp, TheRememberedClientIsCurrentAndRememberedAgain) {
         params->Post();
     }
     EXPECT_EQ(f.Create().hdsClients.FieldByName("NAME").AsString(), "ИП Васильев А. П.");
+}
+
+// A start that fails its checks touches nothing, the orders folder least of
+// all: what a crash left there waits for a start that can finish it.
+TEST(StartUp, AFailedStartLeavesTheOrdersFolderAsItIs) {
+    TStoreFixture f;
+    const fs::path orders = f / "orders";
+    WriteFileBytes(orders / "0001-0007.cdx", "index without its table");
+    WriteFileBytes(orders / "0001-0008.ini.~123", "settings cut short");
+    fs::create_directory(orders / "0001-0009.new");
+    WriteFileBytes(orders / "0001-0009.new" / "0001-0009.dbf", "staged");
+    fs::remove(f / "PARAMS.DBF");
+    fs::remove(f / "old" / "PARAMS.DBF");
+    std::set<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(orders))
+        before.insert(entry.path().string() + "=" +
+                      (entry.is_regular_file() ? ReadFileBytes(entry.path()) : "/"));
+    TDM& dm = f.Create();
+    EXPECT_TRUE(dm.StartFailed());
+    f.Destroy();
+    std::set<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(orders))
+        after.insert(entry.path().string() + "=" +
+                     (entry.is_regular_file() ? ReadFileBytes(entry.path()) : "/"));
+    EXPECT_EQ(after, before);
 }

@@ -109,7 +109,7 @@ TEST(Upgrade, AnUpdateIniThatCannotBeDeletedFailsTheStart) {
                 if (!dm.StartFailed()) return 1;
                 if (f.Port().Boxes().size() != 1) return 2;
                 const std::string text = f.Port().Boxes()[0].text;
-                if (text.find("Device or resource busy") == std::string::npos) {
+                if (text != "Устройство или ресурс занято: " + (f / "update.ini").string()) {
                     std::cerr << "error shown: " << text << '\n';
                     return 3;
                 }

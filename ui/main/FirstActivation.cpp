@@ -31,6 +31,8 @@ void TMainForm::FirstActivation() {
     QCoreApplication::processEvents();
     UpdatePriceDate();
     RunAutoRunFiles(dm_.DataFolder());
+    // A message an exchange without the window received waits for this start.
+    dm_.ShowNewMessage();
     dm_.CheckClients();
     dm_.CheckConnection();
     if (HasGetPriceSwitch(options_.arguments)) {

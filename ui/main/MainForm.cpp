@@ -1,6 +1,7 @@
 #include "ui/main/MainForm.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
@@ -272,16 +273,23 @@ void TMainForm::FillPriceLists() {
     ShowPriceList({});
 }
 
+// The file name without blanks and extension, as price lists are compared.
+static QString PriceListKey(const std::string& fileName) {
+    return Q(std::filesystem::path(Trim(fileName)).replace_extension().string());
+}
+
 void TMainForm::ShowPriceList(const std::string& fileName) {
     std::string name = fileName;
     if (name.empty()) name = Trim(dm_.hdsClients.FieldByName("PRICE_NAME").AsString());
-    const QString wanted = Q(Trim(name));
+    const QString wanted = PriceListKey(name);
     for (size_t i = 0; i < priceFiles_.size(); ++i)
-        if (Q(Trim(priceFiles_[i])).compare(wanted, Qt::CaseInsensitive) == 0) {
+        if (PriceListKey(priceFiles_[i]).compare(wanted, Qt::CaseInsensitive) == 0) {
             filterBar_->cbPriceLists->setCurrentIndex(static_cast<int>(i));
             return;
         }
-    SelectPriceList(0);
+    // An order's list the client no longer has leaves the box as it is; the
+    // client's own list missing from its lists falls back to the first.
+    if (fileName.empty()) SelectPriceList(0);
 }
 
 int TMainForm::SelectedPriceList() const {
@@ -307,7 +315,12 @@ void TMainForm::SelectPriceList(int index) {
             clients.Cancel();
             throw;
         }
-        dm_.CloseCurrentOrder(false);
+        // The open order stays open when it is an order on the list picked.
+        const std::string& order = dm_.CurrentOrder();
+        if (order.empty() ||
+            PriceListKey(dm_.OrderPriceName(order)).compare(PriceListKey(file),
+                                                            Qt::CaseInsensitive) != 0)
+            dm_.CloseCurrentOrder(false);
     }
     filterBar_->cbPriceLists->setCurrentIndex(index);
 }
@@ -347,6 +360,10 @@ void TMainForm::ClearFilterList() {
 
 void TMainForm::AddFilterName(const std::string&) {
     filterListStale_ = true;
+}
+
+int TMainForm::SelectedFilter() const {
+    return filterBar_->cbFilter->currentIndex();
 }
 
 void TMainForm::SelectFilter(int index) {

@@ -75,7 +75,7 @@ public:
     void UpdateClientPanels() override;
     void UpdatePanelWidths() override;
     void FillPriceLists() override;
-    void ShowPriceList(const std::string& fileName);
+    void ShowPriceList(const std::string& fileName) override;
     int SelectedPriceList() const override;
     void SelectPriceList(int index) override;
     void CloseMainWindow() override;
@@ -87,6 +87,7 @@ public:
     void ClearFilterList() override;
     void AddFilterName(const std::string& name) override;
     void SelectFilter(int index) override;
+    int SelectedFilter() const override;
 
     // The enabling rule (run when the user interface is idle).
     void UpdateActions();
