@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kCustomerTables[] = {"PARAMS", "CLIENTS", "ARCHIV_H", "ARCHIV"};
 constexpr const char* kSupplierTables[] = {"FILTERS", "TYPES", "INFO"};
 constexpr const char* kTableFiles[] = {".DBF", ".CDX", ".FPT"};
+// The supplier's message to its customers comes with the price list: a page
+// or a report template named "message", shown by the program (Ctrl+I).
+constexpr const char* kMessageFiles[] = {".FRF", ".HTM", ".HTML"};
 
 bool Listed(const std::string& upper, const auto& list) {
     return std::any_of(std::begin(list), std::end(list),
@@ -69,6 +72,7 @@ std::optional<std::string> ArchiveDestinationFault(TUnpackKind kind, const std::
         if (item.folder || item.path.find('/') != std::string::npos)
             return Refusal(archiveName, item.path, "папка или файл в папке");
         const auto [stem, extension] = StemAndExtension(item.path);
+        if (stem == "MESSAGE" && Listed(extension, kMessageFiles)) continue;
         const bool supplierTable = !Listed(stem, kCustomerTables) &&
                                    (Listed(stem, kSupplierTables) || Listed(stem, priceStems));
         if (!supplierTable || !Listed(extension, kTableFiles))

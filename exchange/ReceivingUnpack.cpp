@@ -184,6 +184,11 @@ void UnpackReceivedFiles(TReceiveContext& context, TProgressPort& progress,
             session.AddResultLine(refused.Message());
             DropCopy(notes, archive, entry.name);
             continue;
+        } catch (const EForbiddenArchiveEntry& refused) {
+            session.AddResultLine("Архив " + EscapedName(entry.name) + " отклонен: " +
+                                  refused.Message());
+            DropCopy(notes, archive, entry.name);
+            continue;
         } catch (const Exception&) {
             // A damaged copy carries the server's time and, once whole, its
             // size: kept, it would pass for the unchanged file in every later

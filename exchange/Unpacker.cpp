@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "common/Exceptions.h"
+#include "common/PlainFileName.h"
 #include "engine/text/TextCase.h"
 #include "exchange/ArchivePath.h"
 #include "exchange/RarHeaders.h"
@@ -30,7 +31,7 @@ constexpr size_t DataPiece = 256 * 1024;
 constexpr int64_t SpaceCheckStep = int64_t{64} << 20;
 
 // Why an archive is refused; turned into the user's text by kind.
-enum class TFault { Checksum, Format, Refused };
+enum class TFault { Checksum, Format, Refused, ForbiddenPlace };
 
 struct TArchiveFault {
     TFault fault;
@@ -213,7 +214,8 @@ private:
         // supplier's update key, the server's certificate, the OpenSSL
         // program): nothing received may write there.
         if (!parts.empty() && UpperCaseText(parts.front()) == "OPENSSL")
-            Refuse("Недопустимое имя в архиве: " + entryName_);
+            throw TArchiveFault{TFault::ForbiddenPlace,
+                                "Недопустимое имя в архиве: «" + EscapedName(entryName_) + "»"};
         const char* hardlink = archive_entry_hardlink_utf8(entry);
         if (!hardlink) hardlink = archive_entry_hardlink(entry);
         const mode_t type = archive_entry_filetype(entry);
@@ -426,6 +428,7 @@ std::string UserText(TArchiveKind kind, const TArchiveFault& fault) {
         case TFault::Format:
             return "Неверный формат архива";
         case TFault::Refused:
+        case TFault::ForbiddenPlace:
             break;
     }
     return fault.reason;
@@ -469,6 +472,7 @@ void TUnpacker::Unpack(const fs::path& archivePath, TArchiveKind kind, const fs:
         MoveTreeInto(work.Path(), extraction.Items(), target);
     } catch (const TArchiveFault& fault) {
         if (cancelled_ && cancelled_()) Abort();
+        if (fault.fault == TFault::ForbiddenPlace) throw EForbiddenArchiveEntry(fault.reason);
         throw Exception(UserText(kind, fault));
     } catch (const EAbort&) {
         throw;

@@ -28,6 +28,9 @@
 //   RAR, any failure:         "Ошибка при распаковке RAR-архива:\r" + the reason
 //   a refused name or link, a device file, a bound passed: a text of its own
 //     (after the RAR prefix for RAR archives)
+//   an entry aimed at the folder that holds what the installation trusts
+//     ("openssl"): EForbiddenArchiveEntry, "Недопустимое имя в архиве: «name»",
+//     so that the exchange refuses the archive as the supplier's mistake
 // A missing or unreadable archive and a failing disk raise EOSError with the
 // system's text. Cancel raises EAbort, never one of the texts above.
 
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "common/ProgressPort.h"
+#include "engine/base/Exception.h"
 #include "exchange/TreeMove.h"
 
 enum class TArchiveKind { Zip, Rar };
@@ -53,6 +57,12 @@ std::optional<TArchiveKind> ArchiveKindOf(const std::filesystem::path& name);
 // any archive a supplier sends (tables, memo files and pictures rarely pass a
 // ratio of 100, and 4 GiB is far beyond any price list), while a bomb stops
 // after writing at most its bound into the hidden folder, which is removed.
+// An archive holding an entry for a place no received file may write.
+class EForbiddenArchiveEntry : public Exception {
+public:
+    using Exception::Exception;
+};
+
 struct TUnpackLimits {
     int64_t maxTotalBytes = int64_t{4} << 30;
     int64_t maxRatio = 1000;

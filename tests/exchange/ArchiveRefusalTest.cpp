@@ -99,6 +99,8 @@ TEST(ArchiveDestinations, EachKindItsOwnPlace) {
         {TUnpackKind::PriceList, "второй.fpt", false, true},
         {TUnpackKind::PriceList, "Filters.CDX", false, true},
         {TUnpackKind::PriceList, "types.dbf", false, true},
+        {TUnpackKind::PriceList, "Message.htm", false, true},   // the supplier's message
+        {TUnpackKind::PriceList, "message.exe", false, false},
         {TUnpackKind::Descriptions, "INFO.FPT", false, true},
         {TUnpackKind::Descriptions, "info.txt", false, false},
         {TUnpackKind::PriceList, "other.dbf", false, false},

@@ -194,7 +194,7 @@ TEST(UpdateKey, NoArchiveUnpacksIntoTheOpensslFolder) {
             unpacker.Unpack(archive, TArchiveKind::Zip, data);
             ADD_FAILURE() << "unpacked";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), std::string("Недопустимое имя в архиве: ") + name);
+            EXPECT_EQ(e.Message(), std::string("Недопустимое имя в архиве: «") + name + "»");
         }
         EXPECT_EQ(ReadFile(data / "openssl" / "update-key.pem"), "the supplier's key");
         EXPECT_FALSE(fs::exists(data / "price.dbf"));
