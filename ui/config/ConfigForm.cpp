@@ -21,6 +21,7 @@
 #include "engine/base/Exception.h"
 #include "store/DModule.h"
 #include "ui/common/DesignSize.h"
+#include "ui/common/DesktopFolder.h"
 #include "ui/common/DialogButtons.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ClientForm.h"
@@ -439,7 +440,8 @@ void TConfigForm::DeleteClient() {
 void TConfigForm::BrowserProperties() {
     // The certificate and key are presented by the exchange itself; what the
     // user may want to see or take elsewhere is the folder that holds them.
-    CurrentShell().OpenDocument(dm_.DataFile("openssl"));
+    const std::filesystem::path folder = dm_.DataFile("openssl");
+    if (!CurrentShell().OpenDocument(folder)) throw Exception(FolderNotOpenedText(folder));
 }
 
 // ---- OK and after ----

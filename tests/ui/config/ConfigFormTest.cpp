@@ -12,12 +12,14 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "common/ScriptedPort.h"
 #include "common/ShellPort.h"
 #include "tests/ui/config/ConfigTestSupport.h"
 #include "ui/config/ClientForm.h"
 #include "ui/config/ConfigDialogs.h"
 #include "ui/config/ConfigForm.h"
 #include "ui/config/PasswordEdit.h"
+#include "ui/common/DesktopFolder.h"
 #include "ui/config/SslCertForm.h"
 #include "ui/dbctrls/DBCheckBox.h"
 #include "ui/dbctrls/DBEdit.h"
@@ -361,6 +363,24 @@ TEST_F(ConfigFormTest, BrowserPropertiesOpenTheCertificateFolder) {
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0].filename(), "openssl");
     EXPECT_TRUE(std::filesystem::is_directory(shell.opened[0]));
+    form.btnCancel->click();
+    form.Finish();
+}
+
+TEST_F(ConfigFormTest, ACertificateFolderTheDesktopCannotShowIsNamed) {
+    Start();
+    struct TShell : TShellPort {
+        bool OpenDocument(const std::filesystem::path&) override { return false; }
+    } shell;
+    TShellPort* previous = SetShell(&shell);
+    TScriptedPort port;
+    TUserInterfaceScope scope(port);
+    TConfigForm form(*dm, nullptr, 2);
+    form.show();
+    form.btnBrowserProps->click();
+    SetShell(previous);
+    ASSERT_EQ(port.Boxes().size(), 1u);
+    EXPECT_EQ(port.Boxes()[0].text, FolderNotOpenedText(dm->DataFile("openssl")));
     form.btnCancel->click();
     form.Finish();
 }
