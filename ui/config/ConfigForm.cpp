@@ -117,6 +117,7 @@ QWidget* TConfigForm::MakeClientsPage() {
     dbgClients->SetRowSelect(true);
     dbgClients->SetAlwaysShowSelection(true);
     dbgClients->SetIndicator(true);
+    dbgClients->SetTabsMoveCells(true);
     std::vector<TGridColumn> columns{{"ID", "Код", 57},
                                      {"NAME", "Наименование", 156},
                                      {"FORCOUNT", "Наценка", 49},
