@@ -91,6 +91,9 @@ public:
     // default: Tab then leaves the grid at once.
     void SetTabsMoveCells(bool value) { tabsMoveCells_ = value; }
     bool TabsMoveCells() const { return tabsMoveCells_; }
+    // Whether the last load of the layout found the grid's own in the
+    // placement storage (the user's widths, to be kept as they are).
+    bool LayoutStored() const { return layoutStored_; }
 
     // --- Focus moves ------------------------------------------------------------------
     // Enter and double click move the focus to FocusNext, Esc (and the grid
@@ -199,6 +202,7 @@ private:
     void CursorMoved(int row, bool recordChanged);
     void SyncCurrentIndex();
     void TitleClicked(int column);
+    void WrapTitle(int column, int width);
     void PlaceFindPanel();
     void Beep();
     bool LocatePrefix(TField& field, const QString& text);
@@ -222,6 +226,7 @@ private:
     std::string dataSetName_;
     bool rowSelect_ = false;
     bool tabsMoveCells_ = false;
+    bool layoutStored_ = false;
     bool alwaysShowSelection_ = false;
     bool locating_ = false;
     bool syncing_ = false;
