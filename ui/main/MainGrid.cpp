@@ -122,9 +122,9 @@ void TMainForm::FitGridColumns() {
     if (grid_->LayoutStored() || columnsSizedByUser_) return;
     const std::vector<TGridColumn>& columns = grid_->Columns();
     QHeaderView* titles = grid_->horizontalHeader();
-    // Room for some fourteen characters, so that a code or a name stays readable;
-    // a window too narrow for that scrolls sideways instead.
-    const int readable = 14 * grid_->fontMetrics().averageCharWidth();
+    // Room for a dozen digits, so that a whole code (or the start of a name)
+    // stays readable; a window too narrow for that scrolls sideways instead.
+    const int readable = grid_->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 4;
     std::vector<int> shown;
     std::vector<int> widths;
     std::vector<int> minimums;
