@@ -1,5 +1,6 @@
 #pragma once
-// Opening files with the desktop's default handler (the AutoRun files).
+// Opening files with the desktop's default handler (the AutoRun files), and
+// folders with its file manager (false when it has none for folders).
 
 #include "common/ShellPort.h"
 

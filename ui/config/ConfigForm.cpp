@@ -22,6 +22,7 @@
 #include "exchange/ClientCertificateChoice.h"
 #include "store/DModule.h"
 #include "ui/common/DesignSize.h"
+#include "ui/common/DesktopFolder.h"
 #include "ui/common/DialogButtons.h"
 #include "ui/common/Guard.h"
 #include "ui/config/ClientForm.h"
@@ -117,6 +118,7 @@ QWidget* TConfigForm::MakeClientsPage() {
     dbgClients->SetRowSelect(true);
     dbgClients->SetAlwaysShowSelection(true);
     dbgClients->SetIndicator(true);
+    dbgClients->SetTabsMoveCells(true);
     std::vector<TGridColumn> columns{{"ID", "Код", 57},
                                      {"NAME", "Наименование", 156},
                                      {"FORCOUNT", "Наценка", 49},
@@ -444,7 +446,8 @@ void TConfigForm::DeleteClient() {
 void TConfigForm::BrowserProperties() {
     // The certificate and key are presented by the exchange itself; what the
     // user may want to see or take elsewhere is the folder that holds them.
-    CurrentShell().OpenDocument(dm_.DataFile("openssl"));
+    const std::filesystem::path folder = dm_.DataFile("openssl");
+    if (!CurrentShell().OpenDocument(folder)) throw Exception(FolderNotOpenedText(folder));
 }
 
 // ---- OK and after ----

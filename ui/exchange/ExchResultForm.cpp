@@ -1,6 +1,5 @@
 #include "ui/exchange/ExchResultForm.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/Exceptions.h"
+#include "ui/common/DesktopFolder.h"
 #include "ui/common/Guard.h"
 
 namespace {
@@ -67,7 +67,6 @@ TExchResultForm::TExchResultForm(const std::vector<std::string>& lines, bool off
 
 void TExchResultForm::btnOpenInClick() {
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(inFolder_.string()));
-    const bool opened = UrlOpener() ? UrlOpener()(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        throw Exception("Не удалось открыть папку " + inFolder_.string());
+    const bool opened = UrlOpener() ? UrlOpener()(url) : OpenFolderOnDesktop(inFolder_);
+    if (!opened) throw Exception(FolderNotOpenedText(inFolder_));
 }

@@ -138,7 +138,21 @@ TDataSet* TDataSetTableModel::ActiveDataSet() const {
 
 void TDataSetTableModel::SetColumns(std::vector<TGridColumn> columns) {
     declared_ = std::move(columns);
+    shownTitles_.clear();
     Reset();
+}
+
+void TDataSetTableModel::SetShownTitle(int column, const QString& text) {
+    if (!HasDeclaredColumns() || column < 0 || column >= static_cast<int>(columns_.size())) return;
+    const auto found = shownTitles_.find(column);
+    const QString before = found == shownTitles_.end() ? QString() : found->second;
+    if (before == text) return;
+    if (text.isEmpty()) {
+        shownTitles_.erase(column);
+    } else {
+        shownTitles_[column] = text;
+    }
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 TField* TDataSetTableModel::ColumnField(int column) const {
@@ -520,6 +534,8 @@ QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation
     const TGridColumn& column = columns_[static_cast<size_t>(section)];
     switch (role) {
         case Qt::DisplayRole: {
+            if (const auto shown = shownTitles_.find(section); shown != shownTitles_.end())
+                return shown->second;
             if (!column.title.isEmpty()) return column.title;
             if (const TField* field = ColumnField(section)) return ToQString(field->DisplayLabel());
             return ToQString(column.fieldName);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     bool HasDeclaredColumns() const { return !declared_.empty(); }
     // The columns shown: the declared ones, or one per visible field.
     const std::vector<TGridColumn>& Columns() const { return columns_; }
+    // The title a declared column shows instead of its own (its lines in a
+    // narrow column); empty for its own.
+    void SetShownTitle(int column, const QString& text);
     // The field a column shows; nullptr when the dataset is closed or the
     // column's field is missing.
     TField* ColumnField(int column) const;
@@ -144,6 +148,7 @@ private:
     std::unique_ptr<TLink> link_;
     std::vector<TGridColumn> declared_;
     std::vector<TGridColumn> columns_;
+    std::map<int, QString> shownTitles_;
     std::vector<TField*> fields_;
     int rows_ = 0;
     int currentRow_ = -1;

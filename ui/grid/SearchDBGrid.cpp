@@ -11,6 +11,7 @@
 #include "engine/data/Field.h"
 #include "ui/common/Guard.h"
 #include "ui/grid/DataSetTableModel.h"
+#include "ui/grid/DesignColumns.h"
 #include "ui/grid/FindPanel.h"
 #include "ui/grid/GridCellDelegate.h"
 
@@ -57,6 +58,9 @@ TSearchDBGrid::TSearchDBGrid(QWidget* parent)
             [this](int row, bool recordChanged) { CursorMoved(row, recordChanged); });
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { KeepHeaderState(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { RestoreHeaderState(); });
+    // A title wider than its column goes onto more lines, not cut mid-word.
+    connect(titles, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { WrapTitle(column, width); });
     connect(titles, &QHeaderView::sectionClicked, this,
             [this](int column) { TitleClicked(column); });
 }
@@ -237,6 +241,19 @@ void TSearchDBGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     if (FindPanelVisible()) PlaceFindPanel();
     if (OnResize) RunGuarded([&] { OnResize(*this); });
+}
+
+void TSearchDBGrid::WrapTitle(int column, int width) {
+    if (!model_->HasDeclaredColumns() || column < 0 ||
+        column >= static_cast<int>(model_->Columns().size()))
+        return;
+    const TGridColumn& declared = model_->Columns()[static_cast<size_t>(column)];
+    const QFontMetrics metrics(declared.titleFont ? *declared.titleFont
+                                                  : horizontalHeader()->font());
+    const QString lines = TitleLines(declared.title, metrics, width - TitleMargins(*this));
+    const int before = horizontalHeader()->sizeHint().height();
+    model_->SetShownTitle(column, lines == declared.title ? QString() : lines);
+    if (horizontalHeader()->sizeHint().height() != before) updateGeometries();
 }
 
 void TSearchDBGrid::TitleClicked(int column) {

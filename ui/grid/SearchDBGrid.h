@@ -86,6 +86,14 @@ public:
     bool AlwaysShowSelection() const { return alwaysShowSelection_; }
     // The indicator column marking the current row.
     void SetIndicator(bool value);
+    // Tab and Shift+Tab move between the cells, row after row; past the
+    // last (or before the first) cell they leave the grid as usual. Off by
+    // default: Tab then leaves the grid at once.
+    void SetTabsMoveCells(bool value) { tabsMoveCells_ = value; }
+    bool TabsMoveCells() const { return tabsMoveCells_; }
+    // Whether the last load of the layout found the grid's own in the
+    // placement storage (the user's widths, to be kept as they are).
+    bool LayoutStored() const { return layoutStored_; }
 
     // --- Focus moves ------------------------------------------------------------------
     // Enter and double click move the focus to FocusNext, Esc (and the grid
@@ -183,6 +191,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class TGridCellDelegate;
@@ -193,10 +202,12 @@ private:
     void CursorMoved(int row, bool recordChanged);
     void SyncCurrentIndex();
     void TitleClicked(int column);
+    void WrapTitle(int column, int width);
     void PlaceFindPanel();
     void Beep();
     bool LocatePrefix(TField& field, const QString& text);
     void MoveFocusFrom(bool next, bool askOwner, int depth);
+    bool TabToCell(bool next);
     int ColumnByName(const std::string& name) const;
     void ApplyColumnSettings();
     void KeepHeaderState();
@@ -214,6 +225,8 @@ private:
     TPlacementStorage* storage_ = nullptr;
     std::string dataSetName_;
     bool rowSelect_ = false;
+    bool tabsMoveCells_ = false;
+    bool layoutStored_ = false;
     bool alwaysShowSelection_ = false;
     bool locating_ = false;
     bool syncing_ = false;

@@ -1,11 +1,14 @@
 // The search grid's keys, mouse and focus: the input column, the incremental
 // find, Enter and Esc with their focus moves, the wheel and double click.
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "common/MessageBox.h"
 #include "engine/data/DataSet.h"
@@ -265,6 +268,50 @@ void TSearchDBGrid::MoveFocusFrom(bool next, bool askOwner, int depth) {
     } else if (auto* grid = qobject_cast<TSearchDBGrid*>(target)) {
         grid->MoveFocusFrom(next, false, depth + 1);
     }
+}
+
+bool TSearchDBGrid::focusNextPrevChild(bool next) {
+    if (tabsMoveCells_ && hasFocus() && TabToCell(next)) return true;
+    return QTableView::focusNextPrevChild(next);
+}
+
+bool TSearchDBGrid::TabToCell(bool next) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return false;
+    // The shown columns as the user sees them, left to right.
+    const QHeaderView* titles = horizontalHeader();
+    std::vector<int> columns;
+    for (int visual = 0; visual < titles->count(); ++visual) {
+        const int logical = titles->logicalIndex(visual);
+        if (!titles->isSectionHidden(logical)) columns.push_back(logical);
+    }
+    const auto at = std::find(columns.begin(), columns.end(), current.column());
+    if (at == columns.end()) return false;
+    int row = current.row();
+    int column = 0;
+    if (next) {
+        if (at + 1 != columns.end()) {
+            column = *(at + 1);
+        } else {
+            if (row + 1 >= model_->rowCount()) return false;
+            ++row;
+            column = columns.front();
+        }
+    } else {
+        if (at != columns.begin()) {
+            column = *(at - 1);
+        } else {
+            if (row == 0) return false;
+            --row;
+            column = columns.back();
+        }
+    }
+    const QModelIndex target = model_->index(row, column);
+    selectionModel()->setCurrentIndex(
+        target, QItemSelectionModel::ClearAndSelect |
+                    (rowSelect_ ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+    scrollTo(target, QAbstractItemView::EnsureVisible);
+    return true;
 }
 
 void TSearchDBGrid::focusInEvent(QFocusEvent* event) {

@@ -51,6 +51,7 @@ void TSearchDBGrid::SaveLayout() {
 }
 
 void TSearchDBGrid::LoadLayout() {
+    layoutStored_ = false;
     TIniFile* ini = storage_ != nullptr ? storage_->IniFile() : nullptr;
     const std::string section = LayoutSection();
     if (ini == nullptr || section.empty()) return;
@@ -74,6 +75,7 @@ void TSearchDBGrid::LoadLayout() {
             if (!hidden) titles->resizeSection(column, width);
         }
         stored[i] = position;
+        layoutStored_ = true;
     }
     std::vector<int> order;
     for (int visual = 0; visual < titles->count(); ++visual) {

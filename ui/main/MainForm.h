@@ -140,6 +140,9 @@ private:
     // ---- MainGrid.cpp ----
     void CreateGrid();
     void DrawGridCell(QPainter& painter, const QRect& rect, int column, TField* field, bool selected);
+    // Narrows the declared column widths to the grid's width (not a stored
+    // layout, nor widths the user set by hand).
+    void FitGridColumns();
     void ShowPhoto();
     void GridKey(int key);
     void GridTitleClicked(const std::string& fieldName);
@@ -165,6 +168,8 @@ private:
     TFilterBar* filterBar_ = nullptr;
     std::unique_ptr<TPlacementStorage> placement_;
     TSearchDBGrid* grid_ = nullptr;
+    bool fittingColumns_ = false;
+    bool columnsSizedByUser_ = false;
     QWidget* gridWidget_ = nullptr;
     QPlainTextEdit* dbmInfo_ = nullptr;
     TStatusPanels* status_ = nullptr;

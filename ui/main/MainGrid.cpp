@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -66,6 +67,13 @@ void TMainForm::CreateGrid() {
             column.width = std::max(column.width, fontMetrics().horizontalAdvance(kNoPhoto) + 6);
     }
     grid_->SetColumns(std::move(columns));
+    // A window narrower than the declared widths narrows the widest columns
+    // so that every column shows; the user's own widths are never touched.
+    grid_->OnResize = [this](TSearchDBGrid&) { FitGridColumns(); };
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!fittingColumns_ && (QApplication::mouseButtons() & Qt::LeftButton))
+            columnsSizedByUser_ = true;
+    });
     grid_->SetDataSource(&dm_.dsOrder);
     // The rows wait only while the box rule's message stands inside a move.
     grid_->Model()->Busy = [] { return BoxRuleMessageUp(); };
@@ -108,6 +116,31 @@ void TMainForm::CreateGrid() {
     grid_->OnCanInput = [](TSearchDBGrid&, int value, bool& canInput) {
         canInput = value <= kMaxQuantity;
     };
+}
+
+void TMainForm::FitGridColumns() {
+    if (grid_->LayoutStored() || columnsSizedByUser_) return;
+    const std::vector<TGridColumn>& columns = grid_->Columns();
+    QHeaderView* titles = grid_->horizontalHeader();
+    // Room for a dozen digits, so that a whole code (or the start of a name)
+    // stays readable; a window too narrow for that scrolls sideways instead.
+    const int readable = grid_->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 4;
+    std::vector<int> shown;
+    std::vector<int> widths;
+    std::vector<int> minimums;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int column = static_cast<int>(i);
+        if (titles->isSectionHidden(column)) continue;
+        shown.push_back(column);
+        const int width = columns[i].width > 0 ? columns[i].width : titles->defaultSectionSize();
+        widths.push_back(width);
+        minimums.push_back(std::max(TitleWordWidth(columns[i], *grid_), std::min(width, readable)));
+    }
+    const std::vector<int> fitted = NarrowToFit(widths, minimums, grid_->viewport()->width());
+    fittingColumns_ = true;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (titles->sectionSize(shown[i]) != fitted[i]) titles->resizeSection(shown[i], fitted[i]);
+    fittingColumns_ = false;
 }
 
 void TMainForm::DrawGridCell(QPainter& painter, const QRect& rect, int column, TField* field,

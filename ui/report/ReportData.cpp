@@ -7,6 +7,7 @@
 #include "common/DateTime.h"
 #include "common/FixedFormat.h"
 #include "common/Hourglass.h"
+#include "common/IniFile.h"
 #include "engine/data/DataSet.h"
 #include "engine/data/Field.h"
 #include "store/DModule.h"
@@ -142,6 +143,11 @@ mstch::map OrderReportData(TDM& dm, const std::string& orderNumber,
     data["PriceName"] = priceName;
     data["PriceComment"] =
         dm.CurrentOrder().empty() ? std::string() : dm.OrderPriceComm(dm.CurrentOrder());
+    // The customer's comment, as the comment dialog keeps it beside the order.
+    std::string comment;
+    if (!dm.CurrentOrder().empty())
+        comment = TIniFile(dm.OrderSettingsFile(dm.CurrentOrder())).ReadString("Options", "Comments");
+    data["OrderComment"] = comment;
     return data;
 }
 

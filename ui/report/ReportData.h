@@ -8,7 +8,8 @@
 // ClientId, ClientName, ClientAddress, ClientPhones, ClientEMail.
 // Order and price list: frdsOrder (the rows of the open order as the grid
 // shows them, with the calculated PRICE_FOR, PRICE_RET, SUM, REST_STR),
-// PriceName, PriceComment and the totals. Archived order: ARCHIV_H (the
+// PriceName, PriceComment, OrderComment (the customer's comment sent with
+// the order) and the totals. Archived order: ARCHIV_H (the
 // header's fields), frdsArchiv (its lines with SUM) and the totals.
 // Totals: Positions (rows), OrderedPositions (rows with ORDER not 0),
 // TotalQuantity, TotalSum. Every row also has RowNo (1, 2, ...).

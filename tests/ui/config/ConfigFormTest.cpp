@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include "common/ScriptedPort.h"
 #include "common/ShellPort.h"
 #include "exchange/ClientCertificateChoice.h"
 #include "tests/ui/config/ConfigTestSupport.h"
@@ -19,6 +21,7 @@
 #include "ui/config/ConfigDialogs.h"
 #include "ui/config/ConfigForm.h"
 #include "ui/config/PasswordEdit.h"
+#include "ui/common/DesktopFolder.h"
 #include "ui/config/SslCertForm.h"
 #include "ui/dbctrls/DBCheckBox.h"
 #include "ui/dbctrls/DBEdit.h"
@@ -355,6 +358,66 @@ TEST_F(ConfigFormTest, ClientsPageAddsEditsAndDeletesClients) {
     form.Finish();
 }
 
+TEST_F(ConfigFormTest, TabWalksTheClientsGridCellByCellAndLeavesAtItsEnds) {
+    Start();
+    TConfigForm form(*dm, nullptr, 0);
+    form.show();
+    {
+        // A second client, so that Tab has a row to go on to.
+        TModalScope scope([](QDialog& dialog) {
+            auto& client = dynamic_cast<TClientForm&>(dialog);
+            Replace(client.dbeId, "5");
+            Replace(client.dbeName, "Второй");
+            client.btnOk->click();
+        });
+        form.btnAddClient->click();
+    }
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TSearchDBGrid* grid = form.dbgClients;
+    QHeaderView* titles = grid->horizontalHeader();
+    std::vector<int> shown;
+    for (int visual = 0; visual < titles->count(); ++visual)
+        if (!titles->isSectionHidden(titles->logicalIndex(visual)))
+            shown.push_back(titles->logicalIndex(visual));
+    const int rows = grid->model()->rowCount();
+    ASSERT_GE(rows, 2);
+    ASSERT_GE(shown.size(), 2u);
+    const auto clickCell = [&](int row, int column) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    const auto at = [&] {
+        return std::pair(grid->currentIndex().row(), grid->currentIndex().column());
+    };
+
+    clickCell(0, shown.front());
+    for (size_t i = 1; i < shown.size(); ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(at(), std::pair(0, shown[i])) << i;
+    }
+    // Past the row's last cell: the next row's first.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(at(), std::pair(1, shown.front()));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(at(), std::pair(0, shown.back()));
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    // At the ends the keys leave the grid for the window's other controls.
+    clickCell(rows - 1, shown.back());
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    clickCell(0, shown.front());
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    form.btnCancel->click();
+    form.Finish();
+}
+
 TEST_F(ConfigFormTest, OpensOnTheAskedPageAndTheCertificateButtonOpensItsDialog) {
     Start();
     int certificateForms = 0;
@@ -390,6 +453,24 @@ TEST_F(ConfigFormTest, BrowserPropertiesOpenTheCertificateFolder) {
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0].filename(), "openssl");
     EXPECT_TRUE(std::filesystem::is_directory(shell.opened[0]));
+    form.btnCancel->click();
+    form.Finish();
+}
+
+TEST_F(ConfigFormTest, ACertificateFolderTheDesktopCannotShowIsNamed) {
+    Start();
+    struct TShell : TShellPort {
+        bool OpenDocument(const std::filesystem::path&) override { return false; }
+    } shell;
+    TShellPort* previous = SetShell(&shell);
+    TScriptedPort port;
+    TUserInterfaceScope scope(port);
+    TConfigForm form(*dm, nullptr, 2);
+    form.show();
+    form.btnBrowserProps->click();
+    SetShell(previous);
+    ASSERT_EQ(port.Boxes().size(), 1u);
+    EXPECT_EQ(port.Boxes()[0].text, FolderNotOpenedText(dm->DataFile("openssl")));
     form.btnCancel->click();
     form.Finish();
 }

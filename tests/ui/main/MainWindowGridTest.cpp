@@ -4,12 +4,14 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 
 #include "common/IniFile.h"
 #include "store/DModule.h"
 #include "tests/ui/main/MainWindowFixture.h"
 #include "ui/common/DesignSize.h"
 #include "ui/grid/DataSetTableModel.h"
+#include "ui/grid/DesignColumns.h"
 #include "ui/grid/SearchDBGrid.h"
 #include "ui/main/StatusPanels.h"
 
@@ -103,6 +105,44 @@ TEST(MainWindowGrid, ColumnLayoutIsKeptInTheProgramsIniFile) {
     EXPECT_EQ(grid2.horizontalHeader()->visualIndex(grid2.FindColumn("ORDER")), 0);
     EXPECT_EQ(grid2.columnWidth(grid2.FindColumn("NAME")), 300);
     EXPECT_EQ(grid2.columnWidth(grid2.FindColumn("ARTICLE")), 50);
+}
+
+TEST(MainWindowGrid, At1024WideEveryColumnShowsWithItsTitleWhole) {
+    TMainWindowFixture f;
+    f.Port().Answer(MsgBox::IdOk);
+    TMainForm& form = f.Open();
+    form.showNormal();
+    form.resize(1024, 768);
+    QApplication::processEvents();
+    TSearchDBGrid& grid = *form.Grid();
+    QHeaderView* titles = grid.horizontalHeader();
+    int shown = 0;
+    for (int column = 0; column < titles->count(); ++column) {
+        if (titles->isSectionHidden(column)) continue;
+        shown += titles->sectionSize(column);
+        // Every line of the title fits its section: no word is cut.
+        const QString title = grid.model()->headerData(column, Qt::Horizontal).toString();
+        QFont font = titles->font();
+        if (const QVariant own = grid.model()->headerData(column, Qt::Horizontal, Qt::FontRole);
+            own.isValid())
+            font = own.value<QFont>();
+        for (const QString& line : title.split('\n'))
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(line),
+                      titles->sectionSize(column) - TitleMargins(grid))
+                << line.toStdString();
+    }
+    EXPECT_LE(shown, grid.viewport()->width());
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+
+    // Widths the user set are kept, however narrow the window.
+    grid.setColumnWidth(grid.FindColumn("NAME"), 400);
+    f.CloseWindow();
+    f.Port().Answer(MsgBox::IdCancel);
+    TMainForm& again = f.Open();
+    again.showNormal();
+    again.resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(again.Grid()->columnWidth(again.Grid()->FindColumn("NAME")), 400);
 }
 
 TEST(MainWindowGrid, CurrentTypedRowIsDrawnInComplementaryColours) {

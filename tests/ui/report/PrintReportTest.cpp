@@ -8,6 +8,7 @@
 
 #include "common/Exceptions.h"
 #include "common/FileHelpers.h"
+#include "common/IniFile.h"
 #include "store/DefaultTemplates.h"
 #include "tests/ui/ReportTestSupport.h"
 #include "ui/report/PrintReport.h"
@@ -84,6 +85,9 @@ TEST(DefaultTemplates, NewDataFolderHasThemAndKeepsASuppliersOwn) {
 TEST_F(PrintReports, OrderFormShowsTheOrderedRowsClientAndTotals) {
     const fs::path pdf = KeptOutput("Order.pdf");
     TCapturedReport captured(pdf);
+    // The customer's comment as the comment dialog leaves it beside the order.
+    TIniFile(dm.OrderSettingsFile(dm.CurrentOrder()))
+        .WriteString("Options", "Comments", "Доставка после 14:00, звонить заранее");
     dm.SetFilter(0, "");
     PrintOrder(nullptr, dm);
     ASSERT_EQ(captured.shown, 1);
@@ -108,6 +112,10 @@ TEST_F(PrintReports, OrderFormShowsTheOrderedRowsClientAndTotals) {
     EXPECT_TRUE(Contains(text, Plain(ReportNumber(OrderSum(), 2)))) << text;
     EXPECT_TRUE(Contains(text, "Всего наименований: 3"));
     EXPECT_TRUE(Contains(text, "Заказ составил"));
+    // The comment stands beside its label, as the client's lines do.
+    const size_t label = text.find("Комментарий:");
+    ASSERT_NE(label, std::string::npos) << text;
+    EXPECT_LT(text.find("Доставка после 14:00, звонить заранее", label), text.find('\n', label));
     // A row that is not ordered is not printed.
     EXPECT_FALSE(Contains(captured.html, Row(4).first));
 }
