@@ -1,9 +1,8 @@
 // The archive of sent orders: a header in ARCHIV_H and one line per ordered
 // row in ARCHIV, joined by ARCHIV_ID; writing an order into it, purging it,
 // one client's view of it, and loading an entry back into a new order.
-#include <cmath>
 #include <algorithm>
-#include <map>
+#include <cmath>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -18,6 +17,7 @@
 #include "engine/table/DbfRecordFile.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
+#include "store/OrderBatch.h"
 
 void TDM::InitArchive() {
     hdsArchiv.CreateField("SUM", ftFloat, 0, fkCalculated);
@@ -211,7 +211,6 @@ void TDM::LoadArchivedOrder() {
     if (currentOrder_.empty() || currentOrder_ == before || !hdsOrder.Active()) return;
 
     TControlsDisabled linesDisabled(hdsArchiv);
-    TControlsDisabled orderDisabled(hdsOrder);
     // The entry's lines, read once.
     struct TLine {
         std::string id;
@@ -275,22 +274,10 @@ void TDM::LoadArchivedOrder() {
         }
     }
     TField& rowOrder = hdsOrder.FieldByName("ORDER");
-    // Each quantity reaches the file as it is posted; the file is written to
-    // the disk once for the whole load rather than once per line.
-    struct TBatch {
-        TDbfDataSet& order;
-        ~TBatch() {
-            try {
-                if (order.Active()) order.FlushTable();
-            } catch (...) {
-            }
-            try {
-                order.SetAutoFlush(true);
-            } catch (...) {
-            }
-        }
-    } batch{hdsOrder};
-    hdsOrder.SetAutoFlush(false);
+    // The quantities go in as one batch: the table and its index files
+    // locked once, the totals shown and the file written to the disk once
+    // at the end rather than per line; each post keeps its events.
+    TOrderBatch batch(*this);
     // Rows that received a quantity from this load.
     std::set<int> loaded;
     for (const TLine& line : lines) {
