@@ -1,9 +1,11 @@
 // The archive of sent orders: a header in ARCHIV_H and one line per ordered
 // row in ARCHIV, joined by ARCHIV_ID; writing an order into it, purging it,
 // one client's view of it, and loading an entry back into a new order.
-#include <map>
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/DataSetHelpers.h"
@@ -15,6 +17,7 @@
 #include "engine/table/DbfRecordFile.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
+#include "store/OrderBatch.h"
 
 void TDM::InitArchive() {
     hdsArchiv.CreateField("SUM", ftFloat, 0, fkCalculated);
@@ -155,6 +158,15 @@ void DeleteHeaders(TDbfDataSet& headers, TPick pick) {
     headers.First();
 }
 
+// A whole-number field of a record buffer the handler's walk hands out, as
+// AsInteger reads it from the current record (blank is 0).
+int32_t IntegerIn(const TDbfDataSet& table, const TField& field, const char* record) {
+    const TFieldValue value = table.ValueIn(field, record);
+    if (value.IsNull()) return 0;
+    if (value.kind() == TFieldValue::Kind::Integer) return static_cast<int32_t>(value.Integer());
+    return static_cast<int32_t>(std::llround(value.Number()));
+}
+
 }  // namespace
 
 void TDM::PurgeUnsentArchive() {
@@ -199,45 +211,80 @@ void TDM::LoadArchivedOrder() {
     if (currentOrder_.empty() || currentOrder_ == before || !hdsOrder.Active()) return;
 
     TControlsDisabled linesDisabled(hdsArchiv);
-    TControlsDisabled orderDisabled(hdsOrder);
-    // The rows of each goods code, in the order table's order, read once
-    // instead of a search through the whole table per line.
+    // The entry's lines, read once.
+    struct TLine {
+        std::string id;
+        int32_t quantity;
+        int32_t type;
+        int position;
+    };
+    std::vector<TLine> lines;
+    {
+        TField& id = hdsArchiv.FieldByName("ID");
+        TField& quantity = hdsArchiv.FieldByName("ORDER");
+        TField& type = hdsArchiv.FieldByName("TYPE");
+        TField& position = hdsArchiv.FieldByName("POSITION");
+        for (hdsArchiv.First(); !hdsArchiv.Eof(); hdsArchiv.Next())
+            lines.push_back(
+                {id.AsString(), quantity.AsInteger(), type.AsInteger(), position.AsInteger()});
+    }
+    // The order rows of each goods code the entry names, in the order
+    // table's order, found without moving the cursor (no scrolling, no
+    // calculated fields) and keeping nothing for the codes the entry does
+    // not name.
     struct TRow {
         int recNo;
         int32_t type;
+        std::string key;  // the active tag's key, when the rows are sorted by it
     };
-    std::map<std::string, std::vector<TRow>> rowsById;
+    std::unordered_map<std::string, std::vector<TRow>> rowsById;
+    for (const TLine& line : lines) rowsById.try_emplace(line.id);
     {
-        TField& rowId = hdsOrder.FieldByName("ID");
-        TField& rowType = hdsOrder.FieldByName("TYPE");
-        for (hdsOrder.First(); !hdsOrder.Eof(); hdsOrder.Next())
-            rowsById[rowId.AsString()].push_back({hdsOrder.RecNo(), rowType.AsInteger()});
+        const TField& rowType = hdsOrder.FieldByName("TYPE");
+        const TField& rowId = hdsOrder.FieldByName("ID");
+        TTableHandler& handler = *hdsOrder.Handler();
+        TCdxTag* tag = handler.ActiveTag();
+        // A plain ascending tag over every record: the records are read in
+        // the table's own order in large chunks and the rows of one code put
+        // into the tag's order afterwards (by key, equal keys by record
+        // number), instead of reading the records one by one in the tag's
+        // order.
+        const bool byKey = tag && !tag->Descending() && !tag->HasFor() && !handler.HasRange() &&
+                           !handler.EmptyRange();
+        auto take = [&](int recNo, const char* record) {
+            const TFieldValue id = hdsOrder.ValueIn(rowId, record);
+            const auto found = rowsById.find(id.IsNull() ? std::string() : id.Text());
+            if (found != rowsById.end())
+                found->second.push_back({recNo, IntegerIn(hdsOrder, rowType, record),
+                                         byKey ? handler.RecordKey(*tag, record, recNo)
+                                               : std::string()});
+            return true;
+        };
+        if (byKey) {
+            handler.File().ForEachRecord([&](int recNo, std::string_view record) {
+                return !handler.IsVisible(recNo, record.data()) || take(recNo, record.data());
+            });
+            for (auto& [id, rows] : rowsById)
+                if (rows.size() > 1)
+                    std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+                        return a.key < b.key;
+                    });
+        } else {
+            handler.ForEachVisible(take);
+        }
     }
     TField& rowOrder = hdsOrder.FieldByName("ORDER");
-    // Each quantity reaches the file as it is posted; the file is written to
-    // the disk once for the whole load rather than once per line.
-    struct TBatch {
-        TDbfDataSet& order;
-        ~TBatch() {
-            try {
-                if (order.Active()) order.FlushTable();
-            } catch (...) {
-            }
-            try {
-                order.SetAutoFlush(true);
-            } catch (...) {
-            }
-        }
-    } batch{hdsOrder};
-    hdsOrder.SetAutoFlush(false);
+    // The quantities go in as one batch: the table and its index files
+    // locked once, the totals shown and the file written to the disk once
+    // at the end rather than per line; each post keeps its events.
+    TOrderBatch batch(*this);
     // Rows that received a quantity from this load.
     std::set<int> loaded;
-    for (hdsArchiv.First(); !hdsArchiv.Eof(); hdsArchiv.Next()) {
-        const auto found = rowsById.find(hdsArchiv.FieldByName("ID").AsString());
-        if (found == rowsById.end()) continue;
-        const int32_t quantity = hdsArchiv.FieldByName("ORDER").AsInteger();
-        const int32_t type = hdsArchiv.FieldByName("TYPE").AsInteger();
-        const int position = hdsArchiv.FieldByName("POSITION").AsInteger();
+    for (const TLine& line : lines) {
+        const auto found = rowsById.find(line.id);
+        const int32_t quantity = line.quantity;
+        const int32_t type = line.type;
+        const int position = line.position;
         // Rows sharing the ID and TYPE: the line goes to the row it was
         // written from (same record number), else to the first such row
         // this load has not filled yet, else to the first such row. Each

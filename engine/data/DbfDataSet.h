@@ -186,6 +186,11 @@ public:
     TExpUserLink& ExpressionLink();
     // The handler underneath; nullptr while closed.
     TTableHandler* Handler() const { return handler_.get(); }
+    // The value a field holds in a record buffer of this table (as the
+    // handler's record walks hand them out), read as the field reads it.
+    TFieldValue ValueIn(const TField& field, const char* record) const {
+        return ReadValue(field.FieldNo() - 1, record);
+    }
 
     TStatusEvent OnStatus;
 

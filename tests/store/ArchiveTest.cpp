@@ -2,6 +2,9 @@
 // client's view, deleting headers with their lines, loading an entry back.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "common/DateTime.h"
 #include "common/MessageBox.h"
 #include "tests/store/OrderTestSupport.h"
@@ -232,6 +235,51 @@ TEST_F(Archive, LoadKeepsRowsThatShareIdAndType) {
         if (dm.hdsOrder.FieldByName("ORDER").AsInteger() != 0)
             quantities[dm.hdsOrder.RecNo()] = dm.hdsOrder.FieldByName("ORDER").AsInteger();
     EXPECT_EQ(quantities, (std::map<int, int>{{3, 4}, {7, 6}}));
+}
+
+// Rows that share the ID and TYPE, none of them the row a line was written
+// from: the lines fill them in the order of the order table's names, not in
+// the order of their records.
+TEST_F(Archive, LoadFillsSharedRowsInNameOrder) {
+    {
+        TDbfDataSet price;
+        price.SetDatabaseName(f.Folder().string());
+        price.SetTableName("price.dbf");
+        price.Open();
+        price.GotoBookmark("3");
+        const std::string id = price.FieldByName("ID").AsString();
+        const int type = price.FieldByName("TYPE").AsInteger();
+        const int box = price.FieldByName("BOX").AsInteger();
+        const bool boxMult = price.FieldByName("BOX_MULT").AsBoolean();
+        for (const auto& [recNo, name] : {std::pair<const char*, const char*>{"3", "ZZZ last"},
+                                          {"7", "MMM middle"},
+                                          {"9", "AAA first"}}) {
+            price.GotoBookmark(recNo);
+            price.Edit();
+            price.FieldByName("ID").SetAsString(id);
+            price.FieldByName("TYPE").SetAsInteger(type);
+            price.FieldByName("NAME").SetAsString(name);
+            price.FieldByName("BOX").SetAsInteger(box);
+            price.FieldByName("BOX_MULT").SetAsBoolean(boxMult);
+            price.Post();
+        }
+    }
+    ArchiveOrder(4, 6);  // rows 3 and 7: the lines are written by name, 7 first
+    dm.CloseCurrentOrder(false);
+    dm.SetArchiveRange(0);
+    dm.hdsArchivH.First();
+    for (dm.hdsArchiv.First(); !dm.hdsArchiv.Eof(); dm.hdsArchiv.Next()) {
+        dm.hdsArchiv.Edit();
+        dm.hdsArchiv.FieldByName("POSITION").SetAsInteger(0);
+        dm.hdsArchiv.Post();
+    }
+    dm.LoadArchivedOrder();
+    std::map<int, int> quantities;
+    dm.hdsOrder.SetIndexName("");
+    for (dm.hdsOrder.First(); !dm.hdsOrder.Eof(); dm.hdsOrder.Next())
+        if (dm.hdsOrder.FieldByName("ORDER").AsInteger() != 0)
+            quantities[dm.hdsOrder.RecNo()] = dm.hdsOrder.FieldByName("ORDER").AsInteger();
+    EXPECT_EQ(quantities, (std::map<int, int>{{9, 6}, {7, 4}}));
 }
 
 TEST_F(Archive, LoadStopsWhenTheNewOrderDoesNotStart) {
