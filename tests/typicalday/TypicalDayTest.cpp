@@ -167,17 +167,19 @@ TEST_F(TTypicalDay, WithKeysAndClicks) {
     std::vector<std::string> resultLines;
 
     const int firstCode = Run([&](QWidget& window) {
-        // 1. The price list is from the day before yesterday: a new one.
+        // 1. The supplier's message the folder came with shows itself once, at
+        // the first start; the same day's message the exchange brings again is
+        // not shown a second time.
+        answers_.ExpectWindow("supplier-message", QStringLiteral("TBrowserForm"),
+                              QStringLiteral("Предварительный просмотр"), [](QWidget& w) {
+                                  EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w));
+                              });
+        // The price list is from the day before yesterday: a new one.
         answers_.ExpectBox("freshness-question", QStringLiteral("Прайс-лист устарел"), QStringLiteral("OK"));
         answers_.ExpectWindow("exchange-result", QStringLiteral("ExchResultForm"),
                               QStringLiteral("Результат обмена данными"), [&resultLines](QWidget& w) {
                                   for (const QString& line : EditText(&w, QStringLiteral("Memo")).split('\n'))
                                       resultLines.push_back(line.toStdString());
-                                  EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w));
-                              });
-        // The supplier's message came with the price list: it shows itself.
-        answers_.ExpectWindow("supplier-message", QStringLiteral("TBrowserForm"),
-                              QStringLiteral("Предварительный просмотр"), [](QWidget& w) {
                                   EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w));
                               });
         answers_.ExpectBox("new-order-question", QStringLiteral("Начать новый заказ ?"), QStringLiteral("OK"));
