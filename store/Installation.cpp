@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "common/SystemErrorText.h"
 #include "common/FileHelpers.h"
@@ -177,7 +178,18 @@ TInstallationReport MakeInstallation(const fs::path& dir, const TInstallationOpt
     {
         TInstallTable clients(dir, LocalTables::Clients(), TableSchemas::Clients(), key);
         FillFirstClient(clients.DataSet());
-        if (options.demo) AddDemoClients(clients.DataSet());
+        if (options.demo) {
+            AddDemoClients(clients.DataSet());
+            // The demo folder is as if a first exchange had run and its
+            // supplier's message had been read: it is not shown at start,
+            // only when the user asks for it or a newer one arrives.
+            TDbfDataSet& set = clients.DataSet();
+            for (set.First(); !set.Eof(); set.Next()) {
+                set.Edit();
+                set.FieldByName("MESS_DATE").SetAsDateTime(Today());
+                set.Post();
+            }
+        }
         clients.Finish();
     }
     for (const auto& [local, fields] :

@@ -167,14 +167,9 @@ TEST_F(TTypicalDay, WithKeysAndClicks) {
     std::vector<std::string> resultLines;
 
     const int firstCode = Run([&](QWidget& window) {
-        // 1. The supplier's message the folder came with shows itself once, at
-        // the first start; the same day's message the exchange brings again is
-        // not shown a second time.
-        answers_.ExpectWindow("supplier-message", QStringLiteral("TBrowserForm"),
-                              QStringLiteral("Предварительный просмотр"), [](QWidget& w) {
-                                  EXPECT_TRUE(ClickButton(QStringLiteral("Закрыть"), &w));
-                              });
-        // The price list is from the day before yesterday: a new one.
+        // 1. The demo folder's supplier message was read on the day it was
+        // made, and the same day's message the exchange brings is not shown
+        // again. The price list is from the day before yesterday: a new one.
         answers_.ExpectBox("freshness-question", QStringLiteral("Прайс-лист устарел"), QStringLiteral("OK"));
         answers_.ExpectWindow("exchange-result", QStringLiteral("ExchResultForm"),
                               QStringLiteral("Результат обмена данными"), [&resultLines](QWidget& w) {
