@@ -181,6 +181,8 @@ TEST_F(PrintReports, TemplateNamesAreFoundIgnoringLetterCase) {
 }
 
 TEST_F(PrintReports, MessageFileNewestWinsAndTiesKeepTheReport) {
+    // The demo folder comes with the supplier's message: without it, none.
+    std::filesystem::remove(f / "message.htm");
     EXPECT_TRUE(FindMessageFile(dm).empty());
     // Asked for (Ctrl+I) with none received: the user is told so.
     f.Port().Clear();
