@@ -19,6 +19,7 @@
 #include "engine/base/MessageFormat.h"
 #include "engine/table/DbfRecordFile.h"
 #include "engine/text/DbfNumber.h"
+#include "store/ClientCursor.h"
 #include "store/DModule.h"
 #include "store/OrderFiles.h"
 #include "store/SupplierValues.h"
@@ -111,16 +112,7 @@ std::string TDM::PendingPriceKey(int32_t client, const TDbfDataSet& edited) {
                             edited.FieldByName("PASSWORD").AsString(), pricePass);
     // Another client's record as stored.
     TDbfDataSet clients;
-    clients.SetDatabaseName(hdsClients.DatabaseName());
-    clients.SetTableName(hdsClients.TableName());
-    clients.SetEncryptionKey(hdsClients.EncryptionKey());
-    clients.SetIndexFiles(hdsClients.IndexFiles());
-    clients.SetIndexName("ID");
-    clients.SetTranslateASCII(hdsClients.TranslateASCII());
-    clients.SetReadOnly(true);
-    clients.Open();
-    if (!clients.SeekKey(std::to_string(client), true, false))
-        throw Exception(FormatMessage("Не найден клиент с кодом %d", client));
+    OpenClientCursor(clients, hdsClients, client);
     return PriceKeyRule(clients.FieldByName("CRYPTPRICE").AsBoolean(),
                         clients.FieldByName("PASSWORD").AsString(), pricePass);
 }

@@ -10,6 +10,7 @@
 #include "engine/base/MessageFormat.h"
 #include "engine/data/FieldNumeric.h"
 #include "engine/text/DbfNumber.h"
+#include "store/ClientCursor.h"
 #include "store/DModule.h"
 #include "store/LocalTables.h"
 #include "store/UDFRound.h"
@@ -67,22 +68,12 @@ std::string TDM::GetPriceKey(int32_t id) {
     if (id == -1) id = hdsClients.IsEmpty() ? 0 : hdsClients.FieldByName("ID").AsInteger();
     // A cursor of its own: the client table's position and state stay as they are.
     TDbfDataSet clients;
-    clients.SetDatabaseName(hdsClients.DatabaseName());
-    clients.SetTableName(hdsClients.TableName());
-    clients.SetEncryptionKey(hdsClients.EncryptionKey());
-    clients.SetIndexFiles(hdsClients.IndexFiles());
-    clients.SetIndexName("ID");
-    clients.SetTranslateASCII(hdsClients.TranslateASCII());
-    clients.SetReadOnly(true);
-    clients.Open();
-    if (!clients.SeekKey(std::to_string(id), true, false))
-        throw Exception(FormatMessage("Не найден клиент с кодом %d", id));
-    std::string key;
-    if (clients.FieldByName("CRYPTPRICE").AsBoolean())
-        key = std::string(TrimBlanks(clients.FieldByName("PASSWORD").AsString()));
-    if (key.empty() && hdsParams.Active() && !hdsParams.IsEmpty())
-        key = std::string(TrimBlanks(hdsParams.FieldByName("PRICE_PASS").AsString()));
-    return key;
+    OpenClientCursor(clients, hdsClients, id);
+    const std::string pricePass = hdsParams.Active() && !hdsParams.IsEmpty()
+                                      ? hdsParams.FieldByName("PRICE_PASS").AsString()
+                                      : std::string();
+    return PriceKeyRule(clients.FieldByName("CRYPTPRICE").AsBoolean(),
+                        clients.FieldByName("PASSWORD").AsString(), pricePass);
 }
 
 void TDM::OpenDescriptions() {
